@@ -1,0 +1,54 @@
+#pragma once
+// Time as the programs and the simulated board see it. The programs run on the steady clock;
+// tests run on a manual clock so that a 500 ms wait costs no real time and runs repeat exactly.
+
+#include <chrono>
+#include <cstdint>
+
+namespace common {
+
+class Clock {
+  public:
+    using Duration = std::chrono::nanoseconds;
+
+    virtual ~Clock() = default;
+
+    // Time since an arbitrary, fixed epoch of this clock.
+    virtual Duration now() const = 0;
+
+    // A waiting caller wants time to pass up to t. The steady clock sleeps a little (never past
+    // t) and returns, so callers loop; the manual clock jumps to t at once.
+    virtual void sleepUntil(Duration t) = 0;
+
+    // Modelled activity (a simulated wire transfer, a running CPU) has consumed time up to t.
+    // The manual clock moves forward to t; the steady clock ignores it, real time passes anyway.
+    virtual void elapseTo(Duration t) = 0;
+};
+
+class SteadyClock final : public Clock {
+  public:
+    SteadyClock();
+    Duration now() const override;
+    void sleepUntil(Duration t) override;
+    void elapseTo(Duration) override {}
+
+  private:
+    std::chrono::steady_clock::time_point epoch_;
+};
+
+class ManualClock final : public Clock {
+  public:
+    Duration now() const override { return now_; }
+    void sleepUntil(Duration t) override { elapseTo(t); }
+    void elapseTo(Duration t) override {
+        if (t > now_) {
+            now_ = t;
+        }
+    }
+    void advance(Duration d) { now_ += d; }
+
+  private:
+    Duration now_{0};
+};
+
+}  // namespace common
