@@ -1,0 +1,48 @@
+#pragma once
+// A front end for engine tests: waits advance a manual clock, dialogs are recorded, the target
+// marks and board presence are plain flags.
+
+#include <vector>
+
+#include "common/clock.h"
+#include "common/recording_dialogs.h"
+#include "programmer/isp/isp_host.h"
+
+namespace testing_support {
+
+class FakeIspHost : public isp::IspHost {
+  public:
+    explicit FakeIspHost(common::ManualClock& clock) : clock_(clock) {}
+
+    void Wait(uint32_t milliseconds) override {
+        waits.push_back(milliseconds);
+        clock_.advance(std::chrono::milliseconds(milliseconds));
+    }
+    void ProcessEvents() override { ++eventPasses; }
+    void SetStatus(int kind, uint32_t percent) override { statuses.push_back({kind, percent}); }
+    common::Dialogs& dialogs() override { return recorded; }
+    bool S8253Checked() const override { return s8253; }
+    bool S52Checked() const override { return s52; }
+    bool VerifyDisabledChecked() const override { return verifyDisabled; }
+    bool DeviceConnected() const override { return connected; }
+
+    struct Status {
+        int kind;
+        uint32_t percent;
+        bool operator==(const Status&) const = default;
+    };
+
+    bool s8253 = true;
+    bool s52 = false;
+    bool verifyDisabled = false;
+    bool connected = true;
+    common::RecordingDialogs recorded;
+    std::vector<uint32_t> waits;
+    std::vector<Status> statuses;
+    int eventPasses = 0;
+
+  private:
+    common::ManualClock& clock_;
+};
+
+}  // namespace testing_support
