@@ -1,0 +1,20 @@
+#pragma once
+// What the configurator's edits do with each typed character.
+
+namespace configurator {
+
+enum class KeyAction {
+    Pass,           // the character reaches the edit
+    Swallow,        // it does not
+    SwallowAndNext  // Enter: swallowed, and the focus moves on
+};
+
+enum class EditChars {
+    Any,           // the description
+    SerialNumber,  // Backspace, space, 0-9, A-Z, a-z
+    Digits,        // Backspace, 0-9
+};
+
+KeyAction FilterKey(EditChars chars, char32_t key);
+
+}  // namespace configurator

@@ -1,0 +1,21 @@
+#pragma once
+// Stores the reader's bytes into a memory image: the cell text as in the file, cell and row
+// flags set. Pass image.sizeBytes() as the reader's address limit.
+
+#include "programmer/hex/intel_hex_reader.h"
+#include "programmer/main/memory_image.h"
+
+namespace hex {
+
+class ImageSink final : public HexRecordSink {
+  public:
+    explicit ImageSink(programmer::MemoryImage& image) : image_(image) {}
+    void store(uint32_t address, std::string_view twoChars) override {
+        image_.store(address, twoChars);
+    }
+
+  private:
+    programmer::MemoryImage& image_;
+};
+
+}  // namespace hex

@@ -1,0 +1,17 @@
+#pragma once
+// Loading an Intel HEX file from disk. The file is read as bytes, so the reader's own line rules
+// (CR, LF, Ctrl-Z) apply, and reading stops at the end record or the first error.
+
+#include <cstdint>
+#include <filesystem>
+
+#include "programmer/hex/intel_hex_reader.h"
+
+namespace hex {
+
+// As ParseIntelHex on the file's content. A file that cannot be opened or read gives
+// LoadOutcome::Error with a text naming the file; as with any error, the caller resets the image.
+LoadResult LoadIntelHexFile(const std::filesystem::path& path, uint32_t addressLimit,
+                            MemoryKind kind, HexRecordSink& sink);
+
+}  // namespace hex

@@ -1,0 +1,23 @@
+#pragma once
+// First bytes of the serial programming instructions that the engine sends in bulk. The page
+// and EEPROM instructions exist on the AT89S8253 only.
+
+#include <cstdint>
+
+namespace isp {
+
+inline constexpr uint8_t kReadFlashByte = 0x20;
+inline constexpr uint8_t kWriteFlashByte = 0x40;
+inline constexpr uint8_t kReadFlashPage = 0x30;
+inline constexpr uint8_t kWriteFlashPage = 0x50;
+// The data EEPROM's own byte read: 0x20 would read the code memory at the same address.
+inline constexpr uint8_t kReadEepromByte = 0xA0;
+inline constexpr uint8_t kWriteEepromByte = 0xC0;
+inline constexpr uint8_t kReadEepromPage = 0xB0;
+inline constexpr uint8_t kWriteEepromPage = 0xD0;
+
+// Chip erase: AC 9F xx xx (the second byte only needs its top three bits 100).
+inline constexpr uint8_t kChipErase1 = 0xAC;
+inline constexpr uint8_t kChipErase2 = 0x9F;
+
+}  // namespace isp

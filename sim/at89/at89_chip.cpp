@@ -1,0 +1,169 @@
+#include "sim/at89/at89_chip.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace sim::at89 {
+
+At89Chip::At89Chip(ChipKind kind, const Geometry& geometry, const ChipSettings& settings)
+    : kind_(kind),
+      settings_(settings),
+      store_(geometry.codeSize, geometry.eepromSize, geometry.userSignatureSize, settings_,
+             counters_),
+      shifter_(geometry.mode) {}
+
+int At89Chip::lockMode() const {
+    const uint8_t bits = lockBits();
+    if (bits & 0x04) {
+        return 4;
+    }
+    if (bits & 0x02) {
+        return 3;
+    }
+    return (bits & 0x01) ? 2 : 1;
+}
+
+std::array<uint8_t, 4> At89Chip::recentBytes() const {
+    return recent_;
+}
+
+void At89Chip::drive(const TargetPins& pins, Duration t) {
+    if (!pins_.rst && runHook_ && t > lastTime_) {
+        runHook_(*this, lastTime_, t, runFromReset_);
+        runFromReset_ = false;
+    }
+    lastTime_ = std::max(lastTime_, t);
+    store_.advanceTo(t);
+    if (pins.rst != pins_.rst) {
+        if (pins.rst) {
+            onResetHigh(pins, t);
+        } else {
+            state_ = SerialState::Running;
+            runFromReset_ = true;
+        }
+    } else if (pins.rst && pins.sck != pins_.sck) {
+        onClock(pins, t);
+    }
+    pins_ = pins;
+}
+
+bool At89Chip::miso() const {
+    const bool driving =
+        state_ == SerialState::Enabled || (state_ == SerialState::AwaitingEnable && serialAllowed_);
+    return driving ? shifter_.miso() : true;
+}
+
+void At89Chip::onResetHigh(const TargetPins& pins, Duration t) {
+    resetHighAt_ = t;
+    state_ = SerialState::AwaitingEnable;
+    serialAllowed_ = serialProgrammingAllowed();
+    position_ = 0;
+    shifter_.reset(0xFF);
+    // SCK must be low when RST rises.
+    if (pins.sck) {
+        refuse();
+    }
+}
+
+void At89Chip::refuse() {
+    state_ = SerialState::Refused;
+    ++counters_.enablesRefused;
+}
+
+void At89Chip::onClock(const TargetPins& pins, Duration t) {
+    // The first SCK edge may come only after RST has been high long enough.
+    if (state_ == SerialState::AwaitingEnable && t - resetHighAt_ < settings_.minResetHigh) {
+        refuse();
+    }
+    const std::optional<uint8_t> byte = shifter_.clock(pins.sck, pins.mosi);
+    if (!byte) {
+        return;
+    }
+    ++counters_.bytesShifted;
+    std::shift_left(recent_.begin(), recent_.end(), 1);
+    recent_.back() = *byte;
+    if (state_ != SerialState::Refused) {
+        shifter_.load(onByte(*byte, t));
+    }
+}
+
+std::optional<uint8_t> At89Chip::slotAnswer(int slot) {
+    if (state_ == SerialState::AwaitingEnable) {
+        return isEnable(header_) ? enableAnswer() : std::nullopt;
+    }
+    return answer(header_, slot);
+}
+
+uint8_t At89Chip::onByte(uint8_t value, Duration t) {
+    if (position_ == 0) {
+        header_ = {};
+        shape_ = state_ == SerialState::AwaitingEnable ? FrameShape{} : shapeOf(value);
+        if (shape_.dataBytes < 1 || shape_.dataBytes > static_cast<int>(data_.size()) ||
+            shape_.headerBytes < 1 || shape_.headerBytes > static_cast<int>(header_.size())) {
+            throw std::logic_error("AT89 frame shape out of range");
+        }
+    }
+    // Every byte echoes the previous MOSI byte unless the instruction answers in the slot.
+    if (position_ < shape_.headerBytes) {
+        header_[position_++] = value;
+        if (position_ < shape_.headerBytes) {
+            return value;
+        }
+        return slotAnswer(0).value_or(value);
+    }
+    const int slot = position_ - shape_.headerBytes;
+    data_[slot] = value;
+    ++position_;
+    if (slot + 1 < shape_.dataBytes) {
+        return slotAnswer(slot + 1).value_or(value);
+    }
+    completeFrame(t);
+    position_ = 0;
+    return value;
+}
+
+void At89Chip::completeFrame(Duration t) {
+    if (state_ == SerialState::AwaitingEnable) {
+        if (serialAllowed_ && isEnable(header_)) {
+            state_ = SerialState::Enabled;
+            ++counters_.enablesAccepted;
+        } else {
+            refuse();
+        }
+        return;
+    }
+    ++counters_.instructions;
+    execute(header_, std::span<const uint8_t>(data_.data(), shape_.dataBytes), t);
+}
+
+uint8_t At89Chip::serialRead(Memory memory, uint32_t address) const {
+    if (store_.erasing()) {
+        return 0x00;
+    }
+    if (!store_.holds(memory, address)) {
+        return 0xFF;
+    }
+    if (memory != Memory::UserSignature && verificationLocked()) {
+        return settings_.lockedReadValue;
+    }
+    return store_.read(memory, static_cast<uint16_t>(address));
+}
+
+void At89Chip::program(std::span<const Cell> cells, Duration length, Duration t) {
+    const bool inRange = std::ranges::all_of(
+        cells, [this](const Cell& cell) { return store_.holds(cell.memory, cell.address); });
+    const bool locked = programmingLocked() && std::ranges::any_of(cells, [](const Cell& cell) {
+                            return cell.memory != Memory::UserSignature;
+                        });
+    if (!inRange || locked) {
+        countIgnoredWrite();
+        return;
+    }
+    store_.startWrite(cells, length, t);
+}
+
+void At89Chip::chipErase(EraseScope scope, Duration t) {
+    store_.startErase(scope, settings_.chipEraseTime, t);
+}
+
+}  // namespace sim::at89

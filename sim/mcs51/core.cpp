@@ -1,0 +1,134 @@
+#include "sim/mcs51/core.h"
+
+#include <algorithm>
+#include <bit>
+
+#include "sim/mcs51/ops.h"
+
+namespace sim::mcs51 {
+namespace {
+
+constexpr std::uint64_t kNanosPerSecond = 1'000'000'000;
+
+// Smallest clock count whose time is at least t.
+std::uint64_t clocksAtLeast(Duration t, std::uint64_t hz) {
+    if (t.count() <= 0) {
+        return 0;
+    }
+    const auto ns = static_cast<std::uint64_t>(t.count());
+    const std::uint64_t whole = ns / kNanosPerSecond * hz;
+    const std::uint64_t part = ns % kNanosPerSecond * hz;  // below 1e9 * hz: no overflow
+    return whole + (part + kNanosPerSecond - 1) / kNanosPerSecond;
+}
+
+}  // namespace
+
+Core::Core(std::span<const std::uint8_t> code, const CoreConfig& config)
+    : code_(code),
+      config_(config),
+      is8052_(config.variant == Variant::i8052),
+      xram_(config.xramBytes, 0) {
+    if (config_.crystalHz == 0) {
+        config_.crystalHz = 12'000'000;
+    }
+    reset();
+}
+
+void Core::reset() {
+    sfr_.fill(0);
+    for (int port = 0; port < 4; ++port) {
+        sfrRef(portAddr(port)) = 0xFF;
+    }
+    sfrRef(sfr::SP) = 0x07;
+    pc_ = 0;
+    pendingIrq_ = -1;
+    activeLevels_ = 0;
+    irqBlocked_ = false;
+    idle_ = false;
+    powerDown_ = false;
+    pins_ = PinSamples{};
+    uartReset();
+}
+
+int Core::step() {
+    if (powerDown_) {
+        // The oscillator is stopped: only time passes.
+        clock_ += kClocksPerCycle;
+        ++cycles_;
+        return 1;
+    }
+    int n = 1;
+    if (pendingIrq_ >= 0) {
+        n = enterInterrupt();
+    } else if (!idle_) {
+        const std::uint8_t op = fetch();
+        const OpInfo& info = kOpTable[op];
+        info.run(*this, op);
+        n = info.cycles;
+        ++instructions_;
+    }
+    // Interrupt requests are polled from the flags as they stand one cycle before the end of
+    // the instruction; a flag set in its last cycle waits for the next instruction.
+    for (int i = 1; i < n; ++i) {
+        tickCycle();
+    }
+    if (pendingIrq_ < 0) {
+        evaluateInterrupts();
+    }
+    tickCycle();
+    cycles_ += static_cast<std::uint64_t>(n);
+    return n;
+}
+
+std::uint64_t Core::runFor(std::uint64_t machineCycles) {
+    const std::uint64_t start = cycles_;
+    while (cycles_ - start < machineCycles) {
+        step();
+    }
+    return cycles_ - start;
+}
+
+void Core::runUntil(Duration t) {
+    const std::uint64_t target = clocksAtLeast(t, config_.crystalHz);
+    while (clock_ < target) {
+        step();
+    }
+}
+
+void Core::holdUntil(Duration t) {
+    clock_ = std::max(clock_, clocksAtLeast(t, config_.crystalHz));
+}
+
+Duration Core::clocksToTime(std::uint64_t clocks) const {
+    const std::uint64_t hz = config_.crystalHz;
+    const std::uint64_t ns = clocks / hz * kNanosPerSecond + clocks % hz * kNanosPerSecond / hz;
+    return Duration(static_cast<Duration::rep>(ns));
+}
+
+std::uint8_t Core::psw() const {
+    const bool parity = (std::popcount(a()) & 1) != 0;
+    return static_cast<std::uint8_t>((sfrRaw(sfr::PSW) & ~sfr::kP) | (parity ? sfr::kP : 0));
+}
+
+std::uint8_t Core::sfr(std::uint8_t addr) const {
+    return addr == sfr::PSW ? psw() : sfrRaw(addr);
+}
+
+std::uint8_t Core::portPins(int port) const {
+    std::uint8_t level = static_cast<std::uint8_t>(sfrRaw(portAddr(port)) & portInput_.at(port));
+    if (port == 3) {
+        if (!rxdLevel(clock_)) {
+            level &= static_cast<std::uint8_t>(~sfr::kRXD);
+        }
+        if (!tx_.level) {
+            level &= static_cast<std::uint8_t>(~sfr::kTXD);
+        }
+    }
+    return level;
+}
+
+void Core::receive(const SerialFrame& frame) {
+    rxLine_.add(frame, static_cast<double>(config_.crystalHz), static_cast<double>(clock_));
+}
+
+}  // namespace sim::mcs51

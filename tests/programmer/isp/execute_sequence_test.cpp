@@ -1,0 +1,224 @@
+// "Provést" and "Reset MCU" against a board without a chip: which steps run for which choice,
+// what each failure shows, and that every path gives the link and the controls back.
+#include "programmer/isp/execute_sequence.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "tests/programmer/isp/fake_execute_host.h"
+#include "tests/programmer/isp/scripted_board.h"
+#include "tests/support/fake_isp_host.h"
+
+namespace isp {
+namespace {
+
+using Journal = std::vector<std::string>;
+using Status = testing_support::FakeIspHost::Status;
+
+// Writes of the connection: two reset bytes and programming enable ("Vypnout ověření" on).
+constexpr size_t kSetupWrites = 3;
+
+class ExecuteSequenceTest : public ::testing::Test {
+  protected:
+    common::ManualClock clock;
+    testing_support::FakeIspHost ispHost{clock};
+    testing_support::ScriptedBoard board;
+    usb::UsbDevice usb{board, ispHost.recorded};
+    IspLink link{usb, ispHost};
+    testing_support::FakeExecuteHost host{ispHost};
+    ExecuteSequence sequence{link, host};
+
+    void SetUp() override {
+        usb.OpenUsbDevice();
+        usb.UsbErrorReportEnabled = false;
+        ispHost.verifyDisabled = true;
+        board.journal = &host.journal;
+    }
+
+    static Journal Framed(const Journal& middle) {
+        Journal j{"controls off", "settings off"};
+        j.insert(j.end(), middle.begin(), middle.end());
+        j.insert(j.end(), {"bit mode reset", "settings on", "controls on"});
+        return j;
+    }
+};
+
+struct RunCase {
+    const char* name;
+    ExecuteSelection selection;
+    size_t shortWriteAt;
+    size_t shortReadAt;
+    Journal journal;
+};
+
+TEST_F(ExecuteSequenceTest, RunsTheChosenStepsAndEndsEveryPathTheSameWay) {
+    constexpr size_t kNo = testing_support::ScriptedBoard::kNever;
+    const ExecuteSelection everything{.erase = true,
+                                      .program = true,
+                                      .verify = true,
+                                      .readEeprom = true,
+                                      .flash = true,
+                                      .eeprom = true,
+                                      .pageMode = true};
+    const RunCase cases[] = {
+        {"everything in page mode", everything, kNo, kNo,
+         Framed({"lock bits reset", "Zapsáno", "Ověřeno", "Přečteno", "page 1", "page 2"})},
+        {"everything in byte mode",
+         {.erase = true,
+          .program = true,
+          .verify = true,
+          .readEeprom = true,
+          .flash = true,
+          .eeprom = true},
+         kNo,
+         kNo,
+         Framed({"lock bits reset", "Zapsáno", "Ověřeno", "Přečteno", "page 1", "page 2"})},
+        {"erase and program without a memory",
+         {.erase = true, .program = true},
+         kNo,
+         kNo,
+         Framed({"lock bits reset", "Zapsáno"})},
+        {"connection fails", everything, 1, kNo,
+         Framed({"Error: Nepodařilo se nastavit připojení!", "bit mode reset"})},
+        {"erase fails", everything, kSetupWrites, kNo,
+         Framed({"lock bits reset", "Error: Chyba zápisu!", "Error: Chyba mazání!"})},
+        {"programming FLASH fails",
+         {.program = true, .verify = true, .flash = true, .eeprom = true},
+         kSetupWrites,
+         kNo,
+         Framed({"Error: Chyba zápisu!", "Nezapsáno"})},
+        {"verification transfer fails",
+         {.verify = true, .readEeprom = true, .flash = true, .pageMode = true},
+         kNo,
+         kSetupWrites,
+         Framed({"Neověřeno"})},
+        {"EEPROM read fails", {.readEeprom = true}, kSetupWrites, kNo, Framed({"Nepřečteno"})},
+        {"EEPROM read only",
+         {.readEeprom = true},
+         kNo,
+         kNo,
+         Framed({"Přečteno", "page 1", "page 2"})},
+    };
+    host.flash.store(0x100, "FF");
+    host.eeprom.store(0x10, "FF");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        host.journal.clear();
+        host.selection = c.selection;
+        board.shortWriteAt = c.shortWriteAt == kNo ? kNo : board.writeSizes.size() + c.shortWriteAt;
+        board.shortReadAt = c.shortReadAt == kNo ? kNo : board.writeSizes.size() + c.shortReadAt;
+        sequence.Execute_ButtonClick();
+        EXPECT_EQ(host.journal, c.journal);
+    }
+}
+
+TEST_F(ExecuteSequenceTest, NothingChosenSendsNothing) {
+    const ExecuteSelection cases[] = {
+        {}, {.verify = true}, {.program = true, .pageMode = true}, {.flash = true, .eeprom = true}};
+    for (const auto& selection : cases) {
+        host.journal.clear();
+        host.selection = selection;
+        sequence.Execute_ButtonClick();
+        EXPECT_EQ(host.journal,
+                  (Journal{"controls off", "settings off", "bit mode reset", "settings on",
+                           "controls on", "Information: Není nic vybráno."}));
+    }
+    EXPECT_TRUE(board.writeSizes.empty());
+}
+
+TEST_F(ExecuteSequenceTest, EraseShowsItsProgressAndWaitsForTheChip) {
+    host.selection = {.erase = true};
+    sequence.Execute_ButtonClick();
+    EXPECT_EQ(ispHost.statuses, (std::vector<Status>{{1, 0}, {1, 100}}));
+    EXPECT_EQ(ispHost.waits, (std::vector<uint32_t>{500, 510, 500}));
+    EXPECT_EQ(board.sent.back(), (std::vector<uint8_t>{0xAC, 0x9F, 0xFF, 0xFF}));
+}
+
+// The first instruction byte of every instruction of an exchange (all four bytes long).
+std::set<uint8_t> Opcodes(const std::vector<uint8_t>& sent) {
+    std::set<uint8_t> out;
+    for (size_t i = 0; i < sent.size(); i += 4) {
+        out.insert(sent[i]);
+    }
+    return out;
+}
+
+TEST_F(ExecuteSequenceTest, TheEepromIsPolledVerifiedAndReadWithItsOwnByteRead) {
+    host.flash.store(0x100, "FF");
+    host.eeprom.store(0x10, "FF");
+    const ExecuteSelection both{
+        .program = true, .verify = true, .readEeprom = true, .flash = true, .eeprom = true};
+
+    host.selection = both;
+    sequence.Execute_ButtonClick();
+    // FLASH programming, EEPROM programming, 24 FLASH reads, 4 EEPROM reads, 4 read-backs.
+    const auto& sent = board.sent;
+    ASSERT_EQ(sent.size(), kSetupWrites + 2 + 24 + 4 + 4);
+    EXPECT_EQ(Opcodes(sent[3]), (std::set<uint8_t>{0x40, 0x20}));
+    EXPECT_EQ(Opcodes(sent[4]), (std::set<uint8_t>{0xC0, 0xA0}));
+    for (size_t i = 5; i < 29; ++i) {
+        EXPECT_EQ(Opcodes(sent[i]), std::set<uint8_t>{0x20});
+    }
+    for (size_t i = 29; i < 37; ++i) {
+        EXPECT_EQ(Opcodes(sent[i]), std::set<uint8_t>{0xA0});
+    }
+
+    board.sent.clear();
+    host.selection = both;
+    host.selection.pageMode = true;
+    sequence.Execute_ButtonClick();
+    ASSERT_EQ(sent.size(), kSetupWrites + 2 + 7 + 2 + 2);
+    // Page writes: header, page bytes, then polls of the page's last byte.
+    EXPECT_EQ(sent[3][0], 0x50);
+    EXPECT_EQ(sent[3][3 + 64], 0x20);
+    EXPECT_EQ(sent[4][0], 0xD0);
+    EXPECT_EQ(sent[4][3 + 32], 0xA0);
+    EXPECT_EQ(sent[5][0], 0x30);
+    EXPECT_EQ(sent[12][0], 0xB0);
+    EXPECT_EQ(sent[14][0], 0xB0);
+}
+
+TEST_F(ExecuteSequenceTest, ACellThatIsNoHexNumberEndsTheRunWithItsAddress) {
+    host.flash.store(0x1A5, "G1");
+    host.selection = {.program = true, .verify = true, .flash = true};
+    sequence.Execute_ButtonClick();
+    EXPECT_EQ(host.journal,
+              (Journal{"controls off", "settings off", "Nezapsáno", "bit mode reset", "settings on",
+                       "controls on",
+                       "Error: Chybná hodnota v paměti FLASH na adrese 01A5h: „G1“ není "
+                       "hexadecimální číslo. Operace byla přerušena."}));
+
+    host.journal.clear();
+    host.eeprom.setCell(0x7FF, "x");
+    host.selection = {.verify = true, .eeprom = true, .pageMode = true};
+    sequence.Execute_ButtonClick();
+    EXPECT_EQ(host.journal,
+              (Journal{"controls off", "settings off", "Neověřeno", "bit mode reset", "settings on",
+                       "controls on",
+                       "Error: Chybná hodnota v paměti EEPROM na adrese 07FFh: „x“ není "
+                       "hexadecimální číslo. Operace byla přerušena."}));
+}
+
+TEST_F(ExecuteSequenceTest, ResetPulsesTheResetLineAndReleasesTheLink) {
+    sequence.Reset_ButtonClick();
+    EXPECT_EQ(host.journal, (Journal{"controls off", "bit mode reset", "controls on"}));
+    EXPECT_EQ(board.lastTx, (std::vector<uint8_t>{0xBF, 0xB7}));
+    EXPECT_EQ(board.baudRates, std::vector<uint32_t>{93750});
+    EXPECT_EQ(board.bitModes.front(), (testing_support::ScriptedBoard::BitMode{0xC8, 0x04}));
+    EXPECT_EQ(ispHost.waits, std::vector<uint32_t>{500});
+    EXPECT_TRUE(ispHost.statuses.empty());
+
+    host.journal.clear();
+    ispHost.waits.clear();
+    board.shortWriteAt = board.writeSizes.size();
+    sequence.Reset_ButtonClick();
+    EXPECT_EQ(host.journal,
+              (Journal{"controls off", "Error: Chyba resetu!", "bit mode reset", "controls on"}));
+    EXPECT_TRUE(ispHost.waits.empty());
+}
+
+}  // namespace
+}  // namespace isp

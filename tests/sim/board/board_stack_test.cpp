@@ -1,0 +1,72 @@
+// The board under the real programming link with the real chip models: the link's framing,
+// the board's one-byte-behind sampling and each family's clocking have to agree.
+
+#include <gtest/gtest.h>
+
+#include "programmer/isp/isp_link.h"
+#include "sim/sim_environment.h"
+#include "tests/support/fake_isp_host.h"
+#include "usb/usb_device.h"
+
+namespace sim::testing {
+namespace {
+
+using at89::ChipKind;
+
+struct StackCase {
+    ChipKind attached;
+    bool s8253;  // the selected target's marks
+    bool s52;
+    bool connects;
+};
+
+class BoardStack : public ::testing::TestWithParam<StackCase> {};
+
+TEST_P(BoardStack, SetupConnectionChecksTheSignatureOfTheChipInTheSocket) {
+    const StackCase& c = GetParam();
+    SimEnvironment env(c.attached);
+    testing_support::FakeIspHost host(env.clock);
+    host.s8253 = c.s8253;
+    host.s52 = c.s52;
+    usb::UsbDevice usb(env.driver, host.recorded);
+    ASSERT_EQ(usb.OpenUsbDevice(), usb::FT_OK);
+    isp::IspLink link(usb, host);
+
+    EXPECT_EQ(link.SetupConnection(), c.connects);
+    if (c.connects) {
+        EXPECT_TRUE(env.board.chip().targetPins().rst);  // held in programming mode
+        EXPECT_TRUE(host.recorded.shown.empty());
+        link.EndConnection();
+    } else {
+        EXPECT_EQ(host.recorded.texts().back(), "Zvolený mikrokontrolér nesouhlasí s podpisem!");
+    }
+    EXPECT_EQ(env.board.chip().mode(), ChipMode::Serial);
+    EXPECT_FALSE(env.board.chip().targetPins().rst);
+}
+
+INSTANTIATE_TEST_SUITE_P(Chips, BoardStack,
+                         ::testing::Values(StackCase{ChipKind::AT89S8253, true, false, true},
+                                           StackCase{ChipKind::AT89S52, false, true, true},
+                                           StackCase{ChipKind::AT89S51, false, false, true},
+                                           StackCase{ChipKind::AT89S52, false, false, false},
+                                           StackCase{ChipKind::AT89S8253, false, true, false},
+                                           StackCase{ChipKind::AT89S52, true, false, false},
+                                           StackCase{ChipKind::None, true, false, false}));
+
+TEST(BoardStackTime, TheConnectionSequenceCostsItsWaitsPlusTheWire) {
+    SimEnvironment env;
+    testing_support::FakeIspHost host(env.clock);
+    usb::UsbDevice usb(env.driver, host.recorded);
+    ASSERT_EQ(usb.OpenUsbDevice(), usb::FT_OK);
+    isp::IspLink link(usb, host);
+    const auto start = env.clock.now();
+    ASSERT_TRUE(link.SetupConnection());
+    // 500 + 510 ms of waits, 2 single bytes and two 128-byte instructions at 1.5 MHz.
+    EXPECT_EQ(env.board.counters().bytesWritten, 258u);
+    EXPECT_EQ(env.clock.now() - start,
+              std::chrono::milliseconds(1010) + env.board.counters().wireTime);
+    EXPECT_EQ(env.board.counters().wireTime, std::chrono::nanoseconds(2 * 666 + 2 * 85'333));
+}
+
+}  // namespace
+}  // namespace sim::testing

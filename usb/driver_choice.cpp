@@ -1,0 +1,56 @@
+#include "usb/driver_choice.h"
+
+#include <cstdlib>
+#include <string_view>
+
+#include "sim/at89/chip_factory.h"
+#include "sim/at89/chip_kind.h"
+#include "sim/sim_board.h"
+#include "sim/sim_driver.h"
+
+namespace usb {
+
+namespace {
+
+std::string_view Environment(const char* name) {
+    const char* value = std::getenv(name);
+    return value == nullptr ? std::string_view{} : std::string_view{value};
+}
+
+DriverChoice SimulatedBoard(common::Clock& clock) {
+    DriverChoice choice;
+    choice.name = "sim";
+    const std::string_view targetName = Environment("VORNIK_SIM_TARGET");
+    auto kind = sim::at89::ChipKind::AT89S8253;
+    if (!targetName.empty()) {
+        const auto parsed = sim::at89::chipKindFromName(targetName);
+        if (!parsed) {
+            choice.error = "Neznámý simulovaný mikrokontrolér: " + std::string(targetName);
+            return choice;
+        }
+        kind = *parsed;
+    }
+    auto board = std::make_unique<sim::SimBoard>(clock, sim::at89::makeTarget(kind));
+    choice.driver = std::make_unique<sim::SimDriver>(std::move(board));
+    return choice;
+}
+
+}  // namespace
+
+DriverChoice ChooseDriver(common::Clock& clock) {
+    const std::string_view wanted = Environment("VORNIK_DRIVER");
+    if (wanted == "sim") {
+        return SimulatedBoard(clock);
+    }
+    DriverChoice choice;
+    choice.name = wanted.empty() ? "ftdi" : std::string(wanted);
+    if (choice.name != "ftdi" && choice.name != "d2xx") {
+        choice.error =
+            "Neznámý ovladač VORNIK_DRIVER=" + choice.name + " (možnosti: ftdi, d2xx, sim).";
+        return choice;
+    }
+    choice.error = "Ovladač " + choice.name + " není v tomto sestavení k dispozici.";
+    return choice;
+}
+
+}  // namespace usb

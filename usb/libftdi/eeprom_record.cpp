@@ -1,0 +1,205 @@
+#include "usb/libftdi/eeprom_record.h"
+
+#include <ftdi.h>
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+
+namespace usb::libftdi {
+namespace {
+
+// FT232R image: 64 words, the last one the checksum; the string descriptors start at 0x18.
+constexpr int kImageSize = 0x80;
+constexpr std::size_t kStringsStart = 0x18;
+constexpr std::size_t kChecksumOffset = 0x7E;
+constexpr int kFt232rRelease = 0x0600;  // bcdDevice of the FT232R
+constexpr uint16_t kMaxPowerLimit = 500;
+constexpr uint8_t kLastCbusOption = CBUS_BB_RD;  // CBUS0..3: 0 TXDEN .. 12 bit-bang RD#
+constexpr uint8_t kLastCbus4Option = CBUS_CLK6;  // CBUS4 has no I/O or bit-bang options
+
+template <class T>
+struct ValueField {
+    ftdi_eeprom_value value;
+    T FtProgramData::*member;
+};
+
+// Record fields that libftdi keeps under a value of its own, unchanged (flags as 0 or 1).
+constexpr ValueField<uint16_t> kWordFields[] = {
+    {VENDOR_ID, &FtProgramData::VendorId},       {PRODUCT_ID, &FtProgramData::ProductId},
+    {MAX_POWER, &FtProgramData::MaxPower},  // mA both sides; the image keeps 2 mA units
+    {SELF_POWERED, &FtProgramData::SelfPowered}, {REMOTE_WAKEUP, &FtProgramData::RemoteWakeup},
+    {USB_VERSION, &FtProgramData::USBVersion},
+};
+
+constexpr ValueField<uint8_t> kByteFields[] = {
+    {IN_IS_ISOCHRONOUS, &FtProgramData::IsoIn},
+    {OUT_IS_ISOCHRONOUS, &FtProgramData::IsoOut},
+    {USE_USB_VERSION, &FtProgramData::USBVersionEnable},
+    {EXTERNAL_OSCILLATOR, &FtProgramData::UseExtOsc},
+    {HIGH_CURRENT, &FtProgramData::HighDriveIOs},
+    {SUSPEND_PULL_DOWNS, &FtProgramData::PullDownEnableR},
+    {USE_SERIAL, &FtProgramData::SerNumEnableR},
+    {CBUS_FUNCTION_0, &FtProgramData::Cbus0},
+    {CBUS_FUNCTION_1, &FtProgramData::Cbus1},
+    {CBUS_FUNCTION_2, &FtProgramData::Cbus2},
+    {CBUS_FUNCTION_3, &FtProgramData::Cbus3},
+    {CBUS_FUNCTION_4, &FtProgramData::Cbus4},
+};
+
+// libftdi's INVERT value is one byte with a bit per line.
+struct InvertBit {
+    uint8_t mask;
+    uint8_t FtProgramData::*member;
+};
+constexpr InvertBit kInvertBits[] = {
+    {0x01, &FtProgramData::InvertTXD}, {0x02, &FtProgramData::InvertRXD},
+    {0x04, &FtProgramData::InvertRTS}, {0x08, &FtProgramData::InvertCTS},
+    {0x10, &FtProgramData::InvertDTR}, {0x20, &FtProgramData::InvertDSR},
+    {0x40, &FtProgramData::InvertDCD}, {0x80, &FtProgramData::InvertRI},
+};
+
+// Copies at most capacity - 1 characters and a NUL.
+void CopyString(char* out, std::size_t capacity, const char* text) {
+    if (out == nullptr) {
+        return;
+    }
+    const std::size_t length = std::min(std::strlen(text), capacity - 1);
+    std::memcpy(out, text, length);
+    out[length] = '\0';
+}
+
+int Get(ftdi_context* ctx, ftdi_eeprom_value name) {
+    int value = 0;
+    ftdi_get_eeprom_value(ctx, name, &value);
+    return value;
+}
+
+// libftdi decodes no PnP flag: the FT232R image carries it in the third of the three legacy
+// bytes 0x02, 0x03, flag that follow the serial-number descriptor. 1 (the chip's default) when
+// they are not there.
+uint16_t PnpFromImage(const std::array<uint8_t, 256>& image) {
+    const std::size_t end = (image[0x12] & (kImageSize - 1)) + image[0x13];
+    if (end + 2 >= kChecksumOffset || image[end] != 0x02 || image[end + 1] != 0x03) {
+        return 1;
+    }
+    return image[end + 2] == 0 ? 1 : 0;
+}
+
+}  // namespace
+
+bool StringsFitFt232r(std::size_t manufacturer, std::size_t description, std::size_t serial) {
+    constexpr std::size_t kDescriptorHeaders = 3 * 2;
+    constexpr std::size_t kLegacyBytes = 3;
+    const std::size_t characters = manufacturer + description + serial;
+    return manufacturer + description <= 40 && serial <= 15 &&
+           kStringsStart + kDescriptorHeaders + 2 * characters + kLegacyBytes <= kChecksumOffset;
+}
+
+FtStatus ReadEepromRecord(ftdi_context* ctx, FtProgramData* data, std::string* error) {
+    if (data == nullptr) {
+        return FT_INVALID_PARAMETER;
+    }
+    if (ftdi_read_eeprom(ctx) < 0) {
+        *error = std::string("ftdi_read_eeprom: ") + ftdi_get_error_string(ctx);
+        return FT_EEPROM_READ_FAILED;
+    }
+    std::array<uint8_t, 256> image{};
+    ftdi_get_eeprom_buf(ctx, image.data(), static_cast<int>(image.size()));
+    // A blank or damaged image fails the checksum; the vendor calls that not programmed.
+    if (ftdi_eeprom_decode(ctx, 0) < 0) {
+        *error = std::string("ftdi_eeprom_decode: ") + ftdi_get_error_string(ctx);
+        return FT_EEPROM_NOT_PROGRAMMED;
+    }
+
+    for (const auto& field : kWordFields) {
+        data->*field.member = static_cast<uint16_t>(Get(ctx, field.value));
+    }
+    for (const auto& field : kByteFields) {
+        data->*field.member = static_cast<uint8_t>(Get(ctx, field.value));
+    }
+    const int invert = Get(ctx, INVERT);
+    for (const auto& bit : kInvertBits) {
+        data->*bit.member = (invert & bit.mask) != 0 ? 1 : 0;
+    }
+    // libftdi's channel A driver flag means VCP; the record's flag means D2XX.
+    data->RIsD2XX = Get(ctx, CHANNEL_A_DRIVER) != 0 ? 0 : 1;
+    data->PnP = PnpFromImage(image);
+    data->EndpointSize = image[0x01];
+    // The FT232R has one pull-down and one serial-number switch; the older revision's copies
+    // show the same.
+    data->PullDownEnable = data->PullDownEnableR;
+    data->SerNumEnable = data->SerNumEnableR;
+    data->Rev4 = 0;
+
+    // libftdi leaves a string it found empty as null; ask only for those it has.
+    std::array<char, 128> manufacturer{};
+    std::array<char, 128> description{};
+    std::array<char, 128> serial{};
+    const bool hasManufacturer = image[0x0F] / 2 > 0;
+    const bool hasDescription = image[0x11] / 2 > 0;
+    const bool hasSerial = image[0x13] / 2 > 0;
+    ftdi_eeprom_get_strings(
+        ctx, hasManufacturer ? manufacturer.data() : nullptr, static_cast<int>(manufacturer.size()),
+        hasDescription ? description.data() : nullptr, static_cast<int>(description.size()),
+        hasSerial ? serial.data() : nullptr, static_cast<int>(serial.size()));
+    CopyString(data->Manufacturer, kManufacturerCapacity, manufacturer.data());
+    CopyString(data->Description, kDescriptionCapacity, description.data());
+    CopyString(data->SerialNumber, kSerialNumberCapacity, serial.data());
+    // The manufacturer ID has no place in the image: it is the serial number's prefix.
+    const std::array<char, 3> prefix{serial[0], serial[0] != '\0' ? serial[1] : '\0', '\0'};
+    CopyString(data->ManufacturerId, kManufacturerIdCapacity, prefix.data());
+    return FT_OK;
+}
+
+FtStatus ProgramEepromRecord(ftdi_context* ctx, const FtProgramData& data, std::string* error) {
+    const char* manufacturer = data.Manufacturer != nullptr ? data.Manufacturer : "";
+    const char* description = data.Description != nullptr ? data.Description : "";
+    const char* serial = data.SerialNumber != nullptr ? data.SerialNumber : "";
+    const bool cbusValid = data.Cbus0 <= kLastCbusOption && data.Cbus1 <= kLastCbusOption &&
+                           data.Cbus2 <= kLastCbusOption && data.Cbus3 <= kLastCbusOption &&
+                           data.Cbus4 <= kLastCbus4Option;
+    if (data.Signature1 != 0x00000000 || data.Signature2 != 0xFFFFFFFF ||
+        data.MaxPower > kMaxPowerLimit || !cbusValid ||
+        !StringsFitFt232r(std::strlen(manufacturer), std::strlen(description),
+                          std::strlen(serial))) {
+        *error = "FT_EE_Program: a value does not fit the FT232R's EEPROM";
+        return FT_INVALID_PARAMETER;
+    }
+
+    // Reading first gives libftdi the image size of the connected chip.
+    if (ftdi_read_eeprom(ctx) < 0) {
+        *error = std::string("ftdi_read_eeprom: ") + ftdi_get_error_string(ctx);
+        return FT_EEPROM_WRITE_FAILED;
+    }
+    ftdi_eeprom_set_strings(ctx, manufacturer, description, serial);
+    for (const auto& field : kWordFields) {
+        ftdi_set_eeprom_value(ctx, field.value, data.*field.member);
+    }
+    for (const auto& field : kByteFields) {
+        ftdi_set_eeprom_value(ctx, field.value, data.*field.member);
+    }
+    int invert = 0;
+    for (const auto& bit : kInvertBits) {
+        if (data.*bit.member != 0) {
+            invert |= bit.mask;
+        }
+    }
+    ftdi_set_eeprom_value(ctx, INVERT, invert);
+    ftdi_set_eeprom_value(ctx, CHANNEL_A_DRIVER, data.RIsD2XX != 0 ? 0 : 1);
+    ftdi_set_eeprom_value(ctx, IS_NOT_PNP, data.PnP != 0 ? 0 : 1);
+    ftdi_set_eeprom_value(ctx, CHANNEL_A_TYPE, CHANNEL_IS_UART);
+    ftdi_set_eeprom_value(ctx, RELEASE_NUMBER, kFt232rRelease);
+
+    if (ftdi_eeprom_build(ctx) < 0) {
+        *error = std::string("ftdi_eeprom_build: ") + ftdi_get_error_string(ctx);
+        return FT_INVALID_PARAMETER;
+    }
+    if (ftdi_write_eeprom(ctx) < 0) {
+        *error = std::string("ftdi_write_eeprom: ") + ftdi_get_error_string(ctx);
+        return FT_EEPROM_WRITE_FAILED;
+    }
+    return FT_OK;
+}
+
+}  // namespace usb::libftdi

@@ -1,0 +1,538 @@
+#include "usb/libftdi/libftdi_driver.h"
+
+#include <ftdi.h>
+#include <libusb.h>
+
+#include <algorithm>
+#include <array>
+#include <climits>
+#include <cstdint>
+#include <iostream>
+
+#include "usb/libftdi/eeprom_record.h"
+#include "usb/libftdi/receive_queue.h"
+
+namespace usb {
+namespace {
+
+// The FT232R's to-host FIFO: in synchronous bit-bang mode the chip stops clocking when it holds
+// this many sampled bytes that the host has not fetched.
+constexpr std::size_t kToHostFifo = 256;
+// Each 64-byte IN packet carries 2 modem-status bytes (libftdi strips them) and 62 data bytes.
+constexpr std::size_t kPacketData = 62;
+// libftdi's bulk IN size: four packets, so a fetch of whole packets never waits for the
+// latency timer.
+constexpr unsigned kReadChunk = 4 * 64;
+// The chip sends a short packet this long after the last one; 1 ms is the chip's minimum.
+constexpr unsigned char kLatencyMs = 1;
+// Holds the samples of two full 64 KiB exchanges.
+constexpr std::size_t kQueueCapacity = 2 * 65536;
+constexpr std::size_t kFetchMax = 4096;
+
+struct ContextDeleter {
+    void operator()(ftdi_context* ctx) const {
+        if (ctx->usb_dev != nullptr) {
+            ftdi_usb_close(ctx);
+        }
+        ftdi_free(ctx);
+    }
+};
+using ContextPtr = std::unique_ptr<ftdi_context, ContextDeleter>;
+
+struct DeviceListDeleter {
+    void operator()(ftdi_device_list* list) const { ftdi_list_free(&list); }
+};
+using DeviceListPtr = std::unique_ptr<ftdi_device_list, DeviceListDeleter>;
+
+FtHandle HandleOf(uint64_t id) {
+    return reinterpret_cast<FtHandle>(static_cast<uintptr_t>(id));
+}
+
+}  // namespace
+
+// One open device: its libftdi context, the receive queue and the bit-bang bookkeeping.
+class LibftdiDriver::Device {
+  public:
+    Device(uint64_t id, ContextPtr ctx, common::Clock& clock)
+        : id_(id), ctx_(std::move(ctx)), clock_(clock), queue_(kQueueCapacity) {}
+
+    FtHandle handle() const { return HandleOf(id_); }
+
+    // Set by a failing call: libftdi's text, prefixed with the libftdi call.
+    std::string error;
+
+    FtStatus read(uint8_t* out, uint32_t toRead, uint32_t* returned) {
+        *returned = 0;
+        if (gone_) {
+            return goneStatus();
+        }
+        uint32_t done = 0;
+        common::Clock::Duration lastProgress = clock_.now();
+        while (true) {
+            done += static_cast<uint32_t>(queue_.pop(out + done, toRead - done));
+            if (done == toRead) {
+                break;
+            }
+            // In bit-bang mode ask for no more than the chip will sample, so that libftdi
+            // returns as soon as those bytes are in.
+            std::size_t want = toRead - done;
+            if (syncBitBang() && unsampled_ > 0) {
+                want = std::min(want, unsampled_);
+            }
+            std::size_t got = 0;
+            if (const FtStatus status = fetch(want, &got); status != FT_OK) {
+                *returned = done + static_cast<uint32_t>(queue_.pop(out + done, toRead - done));
+                return status;
+            }
+            if (got > 0) {
+                lastProgress = clock_.now();
+            } else if (clock_.now() - lastProgress >= kNoProgressTimeout) {
+                break;
+            }
+        }
+        *returned = done;
+        return FT_OK;
+    }
+
+    FtStatus write(const uint8_t* in, uint32_t toWrite, uint32_t* written) {
+        *written = 0;
+        if (gone_) {
+            return goneStatus();
+        }
+        return syncBitBang() ? writeSynchronous(in, toWrite, written)
+                             : writeSerial(in, toWrite, written);
+    }
+
+    FtStatus reset() {
+        if (gone_) {
+            return goneStatus();
+        }
+        if (ftdi_usb_reset(ctx_.get()) < 0) {
+            return failure(FT_IO_ERROR, "ftdi_usb_reset");
+        }
+        // The chip's reset empties its FIFOs.
+        queue_.clear();
+        unsampled_ = 0;
+        return FT_OK;
+    }
+
+    FtStatus setBaudRate(uint32_t baudRate) {
+        if (gone_) {
+            return goneStatus();
+        }
+        if (baudRate == 0 || baudRate > INT_MAX) {
+            return FT_INVALID_BAUD_RATE;
+        }
+        // libftdi multiplies the rate by 4 while a bit-bang mode is on; the vendor's driver
+        // sends the divisor of the rate as given (93,750 -> 32) in either mode.
+        ftdi_context* ctx = ctx_.get();
+        const unsigned char bitbang = ctx->bitbang_enabled;
+        ctx->bitbang_enabled = 0;
+        const int result = ftdi_set_baudrate(ctx, static_cast<int>(baudRate));
+        ctx->bitbang_enabled = bitbang;
+        if (result == -1) {
+            return failure(FT_INVALID_BAUD_RATE, "ftdi_set_baudrate");
+        }
+        if (result < 0) {
+            return failure(FT_IO_ERROR, "ftdi_set_baudrate");
+        }
+        baudRate_ = baudRate;
+        return FT_OK;
+    }
+
+    FtStatus setDataCharacteristics(uint8_t wordLength, uint8_t stopBits, uint8_t parity) {
+        if (gone_) {
+            return goneStatus();
+        }
+        // The vendor's codes are libftdi's numbers: 7/8 bits, stop bits 0 (1) or 2 (2), parity
+        // none, odd, even, mark, space as 0..4.
+        if ((wordLength != FT_BITS_7 && wordLength != FT_BITS_8) ||
+            (stopBits != FT_STOP_BITS_1 && stopBits != FT_STOP_BITS_2) ||
+            parity > FT_PARITY_SPACE) {
+            return FT_INVALID_PARAMETER;
+        }
+        if (ftdi_set_line_property(ctx_.get(), static_cast<ftdi_bits_type>(wordLength),
+                                   static_cast<ftdi_stopbits_type>(stopBits),
+                                   static_cast<ftdi_parity_type>(parity)) < 0) {
+            return failure(FT_IO_ERROR, "ftdi_set_line_property");
+        }
+        return FT_OK;
+    }
+
+    FtStatus setFlowControl(uint16_t mode, uint8_t xon, uint8_t xoff) {
+        if (gone_) {
+            return goneStatus();
+        }
+        int result = 0;
+        switch (mode) {
+            case FT_FLOW_NONE:
+            case FT_FLOW_RTS_CTS:
+            case FT_FLOW_DTR_DSR:
+                result = ftdi_setflowctrl(ctx_.get(), mode);
+                break;
+            case FT_FLOW_XON_XOFF:
+                result = ftdi_setflowctrl_xonxoff(ctx_.get(), xon, xoff);
+                break;
+            default:
+                return FT_INVALID_PARAMETER;
+        }
+        if (result < 0) {
+            return failure(FT_IO_ERROR, "ftdi_setflowctrl");
+        }
+        return FT_OK;
+    }
+
+    FtStatus purge(uint32_t mask) {
+        if (gone_) {
+            return goneStatus();
+        }
+        // The vendor's RX is the host's receive side: libftdi's tciflush (the chip's to-host
+        // FIFO and libftdi's buffer). TX is tcoflush (the from-host FIFO). libftdi's older
+        // purge_rx/purge_tx names have the directions the other way round.
+        if ((mask & FT_PURGE_TX) != 0 && ftdi_tcoflush(ctx_.get()) < 0) {
+            return failure(FT_IO_ERROR, "ftdi_tcoflush");
+        }
+        if ((mask & FT_PURGE_RX) != 0) {
+            if (ftdi_tciflush(ctx_.get()) < 0) {
+                return failure(FT_IO_ERROR, "ftdi_tciflush");
+            }
+            queue_.clear();
+            unsampled_ = 0;
+        }
+        return FT_OK;
+    }
+
+    FtStatus queueStatus(uint32_t* rxBytes) {
+        if (gone_) {
+            return goneStatus();
+        }
+        // Drain the chip first; a fetch that fills the scratch buffer may leave more behind.
+        std::size_t got = 0;
+        do {
+            if (const FtStatus status = fetch(kFetchMax, &got); status != FT_OK) {
+                return status;
+            }
+        } while (got == kFetchMax);
+        *rxBytes = static_cast<uint32_t>(queue_.size());
+        return FT_OK;
+    }
+
+    FtStatus setBitMode(uint8_t mask, uint8_t mode) {
+        if (gone_) {
+            return goneStatus();
+        }
+        if (ftdi_set_bitmode(ctx_.get(), mask, mode) < 0) {
+            return failure(FT_IO_ERROR, "ftdi_set_bitmode");
+        }
+        mode_ = mode;
+        unsampled_ = 0;
+        return FT_OK;
+    }
+
+    FtStatus cyclePort() {
+        if (gone_) {
+            return goneStatus();
+        }
+        // A USB port reset makes the chip enumerate again with what its EEPROM now holds. As
+        // with the vendor's driver the handle is finished: every call but Close fails.
+        const int result = libusb_reset_device(ctx_.get()->usb_dev);
+        gone_ = true;
+        if (result != 0 && result != LIBUSB_ERROR_NOT_FOUND) {
+            error = std::string("libusb_reset_device: ") + libusb_error_name(result);
+            return FT_IO_ERROR;
+        }
+        return FT_OK;
+    }
+
+    FtStatus readEeprom(FtProgramData* data) {
+        if (gone_) {
+            return goneStatus();
+        }
+        return libftdi::ReadEepromRecord(ctx_.get(), data, &error);
+    }
+
+    FtStatus programEeprom(const FtProgramData& data) {
+        if (gone_) {
+            return goneStatus();
+        }
+        const FtStatus status = libftdi::ProgramEepromRecord(ctx_.get(), data, &error);
+        // libftdi resets the chip and sets its own latency before it writes the EEPROM.
+        queue_.clear();
+        unsampled_ = 0;
+        ftdi_set_latency_timer(ctx_.get(), kLatencyMs);
+        return status;
+    }
+
+  private:
+    bool syncBitBang() const { return mode_ == FT_BITMODE_SYNC_BITBANG; }
+
+    FtStatus goneStatus() {
+        error = "the device is gone (unplugged or re-enumerated); close and open it again";
+        return FT_IO_ERROR;
+    }
+
+    FtStatus failure(FtStatus status, const char* call) {
+        error = std::string(call) + ": " + ftdi_get_error_string(ctx_.get());
+        return status;
+    }
+
+    // Takes what the chip has sent, at most `limit` bytes, into the queue. A device that is
+    // gone fails from now on.
+    FtStatus fetch(std::size_t limit, std::size_t* got) {
+        *got = 0;
+        limit = std::min({limit, scratch_.size(), queue_.room()});
+        if (limit == 0) {
+            return FT_OK;
+        }
+        const int result = ftdi_read_data(ctx_.get(), scratch_.data(), static_cast<int>(limit));
+        if (result < 0) {
+            if (result == LIBUSB_ERROR_NO_DEVICE) {
+                gone_ = true;
+            }
+            return failure(FT_IO_ERROR, "ftdi_read_data");
+        }
+        *got = queue_.push(scratch_.data(), static_cast<std::size_t>(result));
+        unsampled_ -= std::min(unsampled_, *got);
+        return FT_OK;
+    }
+
+    // Synchronous bit-bang: every byte written yields one sampled byte, and the chip only
+    // clocks while its to-host FIFO has room. Write no further ahead of the fetched samples
+    // than that FIFO holds, fetching whole packets in between, so that no transfer stalls.
+    FtStatus writeSynchronous(const uint8_t* in, uint32_t toWrite, uint32_t* written) {
+        uint32_t done = 0;
+        common::Clock::Duration lastProgress = clock_.now();
+        while (done < toWrite) {
+            const std::size_t window = kToHostFifo - std::min(unsampled_, kToHostFifo);
+            // Every sample in flight must find room in the queue.
+            const std::size_t room = queue_.room() - std::min(queue_.room(), unsampled_);
+            if (room == 0) {
+                break;  // the caller has not read the earlier samples
+            }
+            const std::size_t chunk = std::min<std::size_t>({toWrite - done, window, room});
+            if (chunk > 0) {
+                const int result = ftdi_write_data(ctx_.get(), in + done, static_cast<int>(chunk));
+                if (result < 0) {
+                    *written = done;
+                    return failure(FT_IO_ERROR, "ftdi_write_data");
+                }
+                done += static_cast<uint32_t>(result);
+                unsampled_ += static_cast<std::size_t>(result);
+                lastProgress = clock_.now();
+                continue;
+            }
+            const std::size_t wholePackets = unsampled_ / kPacketData * kPacketData;
+            std::size_t got = 0;
+            if (const FtStatus status = fetch(wholePackets, &got); status != FT_OK) {
+                *written = done;
+                return status;
+            }
+            if (got > 0) {
+                lastProgress = clock_.now();
+            } else if (clock_.now() - lastProgress >= kNoProgressTimeout) {
+                break;
+            }
+        }
+        *written = done;
+        return FT_OK;
+    }
+
+    // Serial mode: the chip takes bytes as fast as the line sends them; keep each transfer
+    // within about two seconds of line time so that libusb's time-out never cuts it.
+    FtStatus writeSerial(const uint8_t* in, uint32_t toWrite, uint32_t* written) {
+        const std::size_t chunkMax = std::clamp<std::size_t>(baudRate_ / 10 * 2, 64, 4096);
+        uint32_t done = 0;
+        while (done < toWrite) {
+            const std::size_t chunk = std::min<std::size_t>(toWrite - done, chunkMax);
+            const int result = ftdi_write_data(ctx_.get(), in + done, static_cast<int>(chunk));
+            if (result < 0) {
+                *written = done;
+                return failure(FT_IO_ERROR, "ftdi_write_data");
+            }
+            done += static_cast<uint32_t>(result);
+        }
+        *written = done;
+        return FT_OK;
+    }
+
+    uint64_t id_;
+    ContextPtr ctx_;
+    common::Clock& clock_;
+    libftdi::ReceiveQueue queue_;
+    std::array<uint8_t, kFetchMax> scratch_{};
+    uint8_t mode_ = FT_BITMODE_RESET;
+    uint32_t baudRate_ = 9600;   // libftdi's open sets 9600
+    std::size_t unsampled_ = 0;  // bit-bang bytes written whose samples are not yet fetched
+    bool gone_ = false;
+};
+
+LibftdiDriver::LibftdiDriver(common::Clock& clock, LogSink log)
+    : clock_(clock), log_(std::move(log)) {}
+
+LibftdiDriver::~LibftdiDriver() = default;
+
+LibftdiDriver::Device* LibftdiDriver::find(FtHandle handle) {
+    for (const auto& device : devices_) {
+        if (device->handle() == handle) {
+            return device.get();
+        }
+    }
+    return nullptr;
+}
+
+FtStatus LibftdiDriver::fail(FtStatus status, std::string text) {
+    lastError_ = std::move(text);
+    // The device scans retry every 100 ms: log a failure once until something else happens.
+    if (log_ && lastError_ != lastLogged_) {
+        log_(lastError_);
+        lastLogged_ = lastError_;
+    }
+    return status;
+}
+
+template <class Op>
+FtStatus LibftdiDriver::call(FtHandle handle, Op op) {
+    Device* device = find(handle);
+    if (device == nullptr) {
+        return FT_INVALID_HANDLE;
+    }
+    const FtStatus status = op(*device);
+    if (status != FT_OK && !device->error.empty()) {
+        fail(status, std::move(device->error));
+    }
+    device->error.clear();
+    return status;
+}
+
+FtStatus LibftdiDriver::Open(int deviceIndex, FtHandle* handle) {
+    if (handle == nullptr) {
+        return FT_INVALID_PARAMETER;
+    }
+    ContextPtr ctx(ftdi_new());
+    if (ctx == nullptr) {
+        return fail(FT_INSUFFICIENT_RESOURCES, "ftdi_new: libusb_init() failed");
+    }
+    ftdi_device_list* found = nullptr;
+    const int count = ftdi_usb_find_all(ctx.get(), &found, 0, 0);
+    const DeviceListPtr list(found);
+    if (count < 0) {
+        return fail(FT_IO_ERROR,
+                    std::string("ftdi_usb_find_all: ") + ftdi_get_error_string(ctx.get()));
+    }
+    if (deviceIndex < 0 || deviceIndex >= count) {
+        return fail(FT_DEVICE_NOT_FOUND,
+                    "ftdi_usb_find_all: no FTDI device with a default ID (0403:6001, 6010, "
+                    "6011, 6014, 6015) at index " +
+                        std::to_string(deviceIndex));
+    }
+    ftdi_device_list* entry = list.get();
+    for (int i = 0; i < deviceIndex; ++i) {
+        entry = entry->next;
+    }
+    // Opening detaches the kernel's serial driver, resets the chip and sets 9600 baud. Missing
+    // permissions show as "libusb_open() failed" or "inappropriate permissions on device!".
+    if (ftdi_usb_open_dev(ctx.get(), entry->dev) < 0) {
+        return fail(FT_DEVICE_NOT_OPENED,
+                    std::string("ftdi_usb_open_dev: ") + ftdi_get_error_string(ctx.get()));
+    }
+    if (ftdi_read_data_set_chunksize(ctx.get(), kReadChunk) < 0 ||
+        ftdi_set_latency_timer(ctx.get(), kLatencyMs) < 0) {
+        return fail(FT_IO_ERROR,
+                    std::string("ftdi_set_latency_timer: ") + ftdi_get_error_string(ctx.get()));
+    }
+    devices_.push_back(std::make_unique<Device>(++lastId_, std::move(ctx), clock_));
+    *handle = devices_.back()->handle();
+    lastLogged_.clear();
+    return FT_OK;
+}
+
+FtStatus LibftdiDriver::Close(FtHandle handle) {
+    const auto it = std::find_if(devices_.begin(), devices_.end(), [handle](const auto& device) {
+        return device->handle() == handle;
+    });
+    if (it == devices_.end()) {
+        return FT_INVALID_HANDLE;
+    }
+    // Releasing the interface of a device that is gone fails; the handle is closed all the same.
+    devices_.erase(it);
+    return FT_OK;
+}
+
+FtStatus LibftdiDriver::Read(FtHandle handle, void* buffer, uint32_t toRead, uint32_t* returned) {
+    if (returned == nullptr || (buffer == nullptr && toRead > 0)) {
+        return FT_INVALID_PARAMETER;
+    }
+    *returned = 0;
+    return call(handle,
+                [&](Device& d) { return d.read(static_cast<uint8_t*>(buffer), toRead, returned); });
+}
+
+FtStatus LibftdiDriver::Write(FtHandle handle, const void* buffer, uint32_t toWrite,
+                              uint32_t* written) {
+    if (written == nullptr || (buffer == nullptr && toWrite > 0)) {
+        return FT_INVALID_PARAMETER;
+    }
+    *written = 0;
+    return call(handle, [&](Device& d) {
+        return d.write(static_cast<const uint8_t*>(buffer), toWrite, written);
+    });
+}
+
+FtStatus LibftdiDriver::ResetDevice(FtHandle handle) {
+    return call(handle, [](Device& d) { return d.reset(); });
+}
+
+FtStatus LibftdiDriver::SetBaudRate(FtHandle handle, uint32_t baudRate) {
+    return call(handle, [&](Device& d) { return d.setBaudRate(baudRate); });
+}
+
+FtStatus LibftdiDriver::SetDataCharacteristics(FtHandle handle, uint8_t wordLength,
+                                               uint8_t stopBits, uint8_t parity) {
+    return call(handle,
+                [&](Device& d) { return d.setDataCharacteristics(wordLength, stopBits, parity); });
+}
+
+FtStatus LibftdiDriver::SetFlowControl(FtHandle handle, uint16_t mode, uint8_t xon, uint8_t xoff) {
+    return call(handle, [&](Device& d) { return d.setFlowControl(mode, xon, xoff); });
+}
+
+FtStatus LibftdiDriver::Purge(FtHandle handle, uint32_t mask) {
+    return call(handle, [&](Device& d) { return d.purge(mask); });
+}
+
+FtStatus LibftdiDriver::GetQueueStatus(FtHandle handle, uint32_t* rxBytes) {
+    if (rxBytes == nullptr) {
+        return FT_INVALID_PARAMETER;
+    }
+    return call(handle, [&](Device& d) { return d.queueStatus(rxBytes); });
+}
+
+FtStatus LibftdiDriver::SetBitMode(FtHandle handle, uint8_t mask, uint8_t mode) {
+    return call(handle, [&](Device& d) { return d.setBitMode(mask, mode); });
+}
+
+FtStatus LibftdiDriver::CyclePort(FtHandle handle) {
+    return call(handle, [](Device& d) { return d.cyclePort(); });
+}
+
+FtStatus LibftdiDriver::EE_Read(FtHandle handle, FtProgramData* data) {
+    if (data == nullptr) {
+        return FT_INVALID_PARAMETER;
+    }
+    return call(handle, [&](Device& d) { return d.readEeprom(data); });
+}
+
+FtStatus LibftdiDriver::EE_Program(FtHandle handle, FtProgramData* data) {
+    if (data == nullptr) {
+        return FT_INVALID_PARAMETER;
+    }
+    return call(handle, [&](Device& d) { return d.programEeprom(*data); });
+}
+
+std::unique_ptr<FtDriver> CreateLibftdiDriver(common::Clock& clock) {
+    return std::make_unique<LibftdiDriver>(clock, [](std::string_view text) {
+        std::cerr << "vornik usb (libftdi): " << text << '\n';
+    });
+}
+
+}  // namespace usb

@@ -1,0 +1,83 @@
+#pragma once
+// The FtDriver backend over libftdi 1.5 (and through it libusb-1.0): the default on Linux and
+// macOS. It gives every call the vendor driver's meaning:
+// - device index n is the n-th FTDI device with one of FTDI's default IDs (0403:6001, 6010,
+//   6011, 6014, 6015) in libusb's list;
+// - in synchronous bit-bang mode a write of any size interleaves with reads of the sampled
+//   bytes into the backend's own receive queue (the chip stops clocking when its 256-byte
+//   to-host FIFO is full, and the vendor's driver keeps reading in the background), and reads
+//   take from that queue;
+// - the queue status drains the chip first and fails once the device is gone;
+// - the baud rate gives the vendor's divisor in either mode; purges clear the vendor's
+//   directions.
+// libftdi's error texts are kept (lastError) and each new one goes to the log sink, for the
+// troubleshooting section of the README.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/clock.h"
+#include "usb/ft_driver.h"
+
+namespace usb {
+
+class LibftdiDriver final : public FtDriver {
+  public:
+    using LogSink = std::function<void(std::string_view)>;
+
+    // The clock times the waits for bytes that do not come; it must outlive the driver.
+    explicit LibftdiDriver(common::Clock& clock, LogSink log = {});
+    ~LibftdiDriver() override;
+    LibftdiDriver(const LibftdiDriver&) = delete;
+    LibftdiDriver& operator=(const LibftdiDriver&) = delete;
+
+    FtStatus Open(int deviceIndex, FtHandle* handle) override;
+    FtStatus Close(FtHandle handle) override;
+    FtStatus Read(FtHandle handle, void* buffer, uint32_t toRead, uint32_t* returned) override;
+    FtStatus Write(FtHandle handle, const void* buffer, uint32_t toWrite,
+                   uint32_t* written) override;
+    FtStatus ResetDevice(FtHandle handle) override;
+    FtStatus SetBaudRate(FtHandle handle, uint32_t baudRate) override;
+    FtStatus SetDataCharacteristics(FtHandle handle, uint8_t wordLength, uint8_t stopBits,
+                                    uint8_t parity) override;
+    FtStatus SetFlowControl(FtHandle handle, uint16_t mode, uint8_t xon, uint8_t xoff) override;
+    FtStatus Purge(FtHandle handle, uint32_t mask) override;
+    FtStatus GetQueueStatus(FtHandle handle, uint32_t* rxBytes) override;
+    FtStatus SetBitMode(FtHandle handle, uint8_t mask, uint8_t mode) override;
+    FtStatus CyclePort(FtHandle handle) override;
+    FtStatus EE_Read(FtHandle handle, FtProgramData* data) override;
+    FtStatus EE_Program(FtHandle handle, FtProgramData* data) override;
+
+    // The last failure as libftdi worded it, prefixed with the libftdi call, e.g.
+    // "ftdi_usb_open_dev: libusb_open() failed"; empty before the first failure.
+    const std::string& lastError() const { return lastError_; }
+
+    // A read or write that gets no byte for this long returns what it has, with FT_OK.
+    static constexpr common::Clock::Duration kNoProgressTimeout = std::chrono::seconds(2);
+
+  private:
+    class Device;
+
+    Device* find(FtHandle handle);
+    FtStatus fail(FtStatus status, std::string text);
+    // Runs op on the device of `handle` (FT_INVALID_HANDLE if there is none) and keeps its
+    // error text.
+    template <class Op>
+    FtStatus call(FtHandle handle, Op op);
+
+    common::Clock& clock_;
+    LogSink log_;
+    std::vector<std::unique_ptr<Device>> devices_;
+    uint64_t lastId_ = 0;  // handles are numbers that are never reused
+    std::string lastError_;
+    std::string lastLogged_;
+};
+
+// The factory the backend choice calls; the log goes to standard error.
+std::unique_ptr<FtDriver> CreateLibftdiDriver(common::Clock& clock);
+
+}  // namespace usb
