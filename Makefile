@@ -1,13 +1,14 @@
 # make test  - install what is missing, build, run the whole test suite
 # make demo  - install what is missing, build, run the programmer on the simulated board
 # make test-sanitize - the same suite built with AddressSanitizer and UBSan
+# make bench - build, run the benchmarks and print their figures
 
 BUILD ?= build
 SANITIZE_BUILD ?= build-sanitize
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
-.PHONY: deps build test demo test-sanitize clean
+.PHONY: deps build test demo test-sanitize bench clean
 
 deps:
 	@scripts/install-deps
@@ -24,6 +25,9 @@ test-sanitize: deps
 	cmake --build $(SANITIZE_BUILD) -j $(JOBS)
 	QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
 	  ctest --test-dir $(SANITIZE_BUILD) --output-on-failure -j $(JOBS)
+
+bench: build
+	$(BUILD)/bench/engine_bench
 
 demo: build
 	scripts/demo $(BUILD)

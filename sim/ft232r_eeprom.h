@@ -4,9 +4,10 @@
 // the vendor's record and FT_EE_Read decodes back into it.
 //
 // Like the vendor's driver, programming checks the header and the maximum current but not the
-// strings: the three string descriptors share 96 bytes, and strings that do not fit run on
-// through the rest of the image, wrapping at its end onto the header. The result still gets a
-// valid checksum, so the chip comes back from its next enumeration with a mangled identity.
+// strings, and reports success all the same: the three string descriptors share 96 bytes, and
+// strings that do not fit run on through the rest of the image, wrapping at its end onto the
+// header. The image still gets a valid checksum; it no longer reads, and once the strings
+// reach the header the chip enumerates with a mangled vendor or product ID.
 //
 // Reading (the simulated driver's choices where the vendor leaves the behaviour open):
 // - a blank EEPROM (every byte 0xFF) gives FT_EEPROM_NOT_PROGRAMMED;

@@ -5,6 +5,7 @@
 #include "common/clock.h"
 #include "common/qt/guarded_application.h"
 #include "common/qt/qt_dialogs.h"
+#include "programmer/main/execute_commands.h"
 #include "programmer/main/main_form.h"
 #include "usb/driver_choice.h"
 #include "usb/usb_device.h"
@@ -22,7 +23,9 @@ int main(int argc, char** argv) {
     }
     usb::UsbDevice usb(*choice.driver, dialogs);
     programmer::MainForm window(usb, dialogs, clock);
+    programmer::ExecuteCommands commands(window);
     dialogs.setParent(&window);
+    QObject::connect(&window, &programmer::MainForm::closed, &app, &QApplication::quit);
     window.show();
     return QApplication::exec();
 }

@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDir>
 #include <QGroupBox>
@@ -84,20 +85,13 @@ void SetResult(QLabel* label, bool ok, const char* success, const char* failure)
 }
 }  // namespace
 
-template <typename Handler>
-void MainForm::ConnectGuarded(QObject* sender, Handler handler) {
-    // Every user command runs under the general error handling: an error it does not handle
-    // ends the command and is shown in an error dialog.
-    auto run = [this, handler] {
+template <typename Sender, typename Signal>
+void MainForm::ConnectGuarded(Sender* sender, Signal signal, void (MainForm::*handler)()) {
+    // Every command runs under the general error handling: an error it does not handle ends
+    // the command and is shown in an error dialog; the program goes on.
+    connect(sender, signal, this, [this, handler] {
         common::RunGuarded(dialogs_, [this, handler] { (this->*handler)(); });
-    };
-    if (auto* action = qobject_cast<QAction*>(sender)) {
-        connect(action, &QAction::triggered, this, run);
-    } else if (auto* button = qobject_cast<QPushButton*>(sender)) {
-        connect(button, &QPushButton::clicked, this, run);
-    } else if (auto* timer = qobject_cast<QTimer*>(sender)) {
-        connect(timer, &QTimer::timeout, this, run);
-    }
+    });
 }
 
 MainForm::MainForm(usb::UsbDevice& usb, common::Dialogs& dialogs, common::Clock& clock,
@@ -133,7 +127,7 @@ MainForm::MainForm(usb::UsbDevice& usb, common::Dialogs& dialogs, common::Clock&
 
     deviceScan_ = Named(new QTimer(this), "DeviceScan");
     deviceScan_->setInterval(kDeviceScanInterval);
-    ConnectGuarded(deviceScan_, &MainForm::DeviceScan_Timer);
+    ConnectGuarded(deviceScan_, &QTimer::timeout, &MainForm::DeviceScan_Timer);
     // Active while Wait runs; the wait itself is measured on the injected clock.
     Wait_Timer_ = Named(new QTimer(this), "Wait_Timer");
     Wait_Timer_->setInterval(500);
@@ -193,18 +187,19 @@ void MainForm::BuildMenus() {
 
     // The marks live in TargetMarks; Qt's own toggling of a checkable item is overwritten by
     // ShowMarks after each handler.
-    ConnectGuarded(S51_MenuItem_, &MainForm::S51_MenuItemClick);
-    ConnectGuarded(S52_MenuItem_, &MainForm::S52_MenuItemClick);
-    ConnectGuarded(S8253_MenuItem_, &MainForm::S8253_MenuItemClick);
-    ConnectGuarded(VerifyMCU_Disabled_MenuItem_, &MainForm::VerifyMCU_Disabled_MenuItemClick);
+    ConnectGuarded(S51_MenuItem_, &QAction::triggered, &MainForm::S51_MenuItemClick);
+    ConnectGuarded(S52_MenuItem_, &QAction::triggered, &MainForm::S52_MenuItemClick);
+    ConnectGuarded(S8253_MenuItem_, &QAction::triggered, &MainForm::S8253_MenuItemClick);
+    ConnectGuarded(VerifyMCU_Disabled_MenuItem_, &QAction::triggered,
+                   &MainForm::VerifyMCU_Disabled_MenuItemClick);
     for (QAction* item :
          {S51_MenuItem_, S52_MenuItem_, S8253_MenuItem_, VerifyMCU_Disabled_MenuItem_}) {
         connect(item, &QAction::triggered, this, &MainForm::ShowMarks);
     }
-    ConnectGuarded(Fuses_MenuItem_, &MainForm::Fuses_MenuItemClick);
-    ConnectGuarded(Terminal_MenuItem_, &MainForm::Terminal_MenuItemClick);
-    ConnectGuarded(Signs_MenuItem_, &MainForm::Signs_MenuItemClick);
-    ConnectGuarded(About_MenuItem_, &MainForm::About_MenuItemClick);
+    ConnectGuarded(Fuses_MenuItem_, &QAction::triggered, &MainForm::Fuses_MenuItemClick);
+    ConnectGuarded(Terminal_MenuItem_, &QAction::triggered, &MainForm::Terminal_MenuItemClick);
+    ConnectGuarded(Signs_MenuItem_, &QAction::triggered, &MainForm::Signs_MenuItemClick);
+    ConnectGuarded(About_MenuItem_, &QAction::triggered, &MainForm::About_MenuItemClick);
 }
 
 QWidget* MainForm::BuildGridPage(QWidget* page, HexGridPair* pair) {
@@ -251,7 +246,7 @@ void MainForm::BuildCentralArea() {
     GoAddr_Edit_->setFixedWidth(48);
     GoAddr_Edit_->installEventFilter(this);
     GoAddr_Button_ = BoldButton("GoAddr_Button", "Zobrazit", central);
-    ConnectGuarded(GoAddr_Button_, &MainForm::GoAddr_ButtonClick);
+    ConnectGuarded(GoAddr_Button_, &QPushButton::clicked, &MainForm::GoAddr_ButtonClick);
     goRow->addWidget(goLabel);
     goRow->addWidget(GoAddr_Edit_);
     goRow->addWidget(GoAddr_Button_);
@@ -278,8 +273,8 @@ void MainForm::BuildCentralArea() {
     loadGrid->addWidget(LoadEEPROM_Button_, 2, 0);
     loadGrid->addWidget(isEEPROM_CheckBox_, 2, 1, Qt::AlignCenter);
     loadGrid->setColumnStretch(0, 1);
-    ConnectGuarded(LoadFLASH_Button_, &MainForm::LoadFLASH_ButtonClick);
-    ConnectGuarded(LoadEEPROM_Button_, &MainForm::LoadEEPROM_ButtonClick);
+    ConnectGuarded(LoadFLASH_Button_, &QPushButton::clicked, &MainForm::LoadFLASH_ButtonClick);
+    ConnectGuarded(LoadEEPROM_Button_, &QPushButton::clicked, &MainForm::LoadEEPROM_ButtonClick);
     right->addWidget(load);
 
     auto* mode =
@@ -327,8 +322,8 @@ void MainForm::BuildCentralArea() {
     Reset_Button_ = BoldButton("Reset_Button", "Reset MCU", central);
     Execute_Button_->setEnabled(false);
     Reset_Button_->setEnabled(false);
-    ConnectGuarded(Execute_Button_, &MainForm::Execute_ButtonClick);
-    ConnectGuarded(Reset_Button_, &MainForm::Reset_ButtonClick);
+    ConnectGuarded(Execute_Button_, &QPushButton::clicked, &MainForm::Execute_ButtonClick);
+    ConnectGuarded(Reset_Button_, &QPushButton::clicked, &MainForm::Reset_ButtonClick);
     commands->addWidget(Execute_Button_);
     commands->addWidget(Reset_Button_);
     right->addLayout(commands);
@@ -547,11 +542,21 @@ void MainForm::SetReadStatusInVerify(bool ok) {
 
 // ---- Target selection
 
+QAction* MainForm::TargetItem(Target target) const {
+    switch (target) {
+        case Target::AT89S51:
+            return S51_MenuItem_;
+        case Target::AT89S52:
+            return S52_MenuItem_;
+        case Target::AT89S8253:
+            return S8253_MenuItem_;
+    }
+    return S8253_MenuItem_;
+}
+
 void MainForm::ShowMarks() {
     for (const TargetInfo& info : kTargetCatalogue) {
-        QAction* item = info.target == Target::AT89S51   ? S51_MenuItem_
-                        : info.target == Target::AT89S52 ? S52_MenuItem_
-                                                         : S8253_MenuItem_;
+        QAction* item = TargetItem(info.target);
         item->setChecked(marks_.checked(info.target));
         if (marks_.hasDefault(info.target)) {
             Device_MenuItem_->setDefaultAction(item);
@@ -689,6 +694,12 @@ bool MainForm::GoAddr_EditKeyPress(QKeyEvent* event) {
     const bool hexDigit =
         (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
     return !hexDigit;
+}
+
+void MainForm::closeEvent(QCloseEvent* event) {
+    // Nothing is sent to the board on the way out.
+    QMainWindow::closeEvent(event);
+    emit closed();
 }
 
 bool MainForm::eventFilter(QObject* watched, QEvent* event) {

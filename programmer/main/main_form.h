@@ -26,6 +26,7 @@
 
 class QAction;
 class QCheckBox;
+class QCloseEvent;
 class QKeyEvent;
 class QLabel;
 class QLineEdit;
@@ -154,8 +155,13 @@ class MainForm final : public QMainWindow, public isp::IspHost {
     // Status bar panel 0 (board presence), 1 (target), 2 (version).
     QString panelText(int panel) const;
 
+  signals:
+    // The window was closed: the program ends, whatever other windows are open.
+    void closed();
+
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
 
   private:
     struct ImageLoad;  // what differs between the FLASH and the EEPROM loader
@@ -165,12 +171,13 @@ class MainForm final : public QMainWindow, public isp::IspHost {
     void BuildCentralArea();
     void BuildStatusBar();
     QWidget* BuildGridPage(QWidget* page, HexGridPair* pair);
-    template <typename Handler>
-    void ConnectGuarded(QObject* sender, Handler handler);
+    template <typename Sender, typename Signal>
+    void ConnectGuarded(Sender* sender, Signal signal, void (MainForm::*handler)());
 
     void SelectTarget(Target target);
     void ShowEepromControls(bool shown);
     void ShowMarks();
+    QAction* TargetItem(Target target) const;
     void LoadHexFile(const ImageLoad& load);
     void LoadErrorExit(const ImageLoad& load);
     void SetCaptionAndPanel(bool connected);

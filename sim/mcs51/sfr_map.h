@@ -79,6 +79,12 @@ inline constexpr std::uint8_t kEX1 = 0x04;
 inline constexpr std::uint8_t kET1 = 0x08;
 inline constexpr std::uint8_t kES = 0x10;
 inline constexpr std::uint8_t kET2 = 0x20;
+inline constexpr std::uint8_t kPX0 = 0x01;
+inline constexpr std::uint8_t kPT0 = 0x02;
+inline constexpr std::uint8_t kPX1 = 0x04;
+inline constexpr std::uint8_t kPT1 = 0x08;
+inline constexpr std::uint8_t kPS = 0x10;
+inline constexpr std::uint8_t kPT2 = 0x20;
 
 // T2CON
 inline constexpr std::uint8_t kTF2 = 0x80;

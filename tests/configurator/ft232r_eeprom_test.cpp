@@ -173,6 +173,7 @@ TEST(Ft232rEeprom, StringsThatFillTheStringSpaceExactlyReadBack) {
     Ft232rEeprom eeprom;
     Record written;
     written.setStrings("FTDI", description, serial);
+    written.data.VendorId = 0x0403;
     written.data.MaxPower = 100;
     ASSERT_EQ(eeprom.program(&written.data), usb::FT_OK);
     Record read;

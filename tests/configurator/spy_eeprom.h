@@ -25,12 +25,12 @@ class SpyEeprom final : public sim::ConfigEeprom {
         const usb::FtStatus status = contents.read(data);
         if (status == usb::FT_OK && dualChannelOnRead != 0) {
             uint8_t value = dualChannelOnRead;
-            for (uint8_t* field : {&data->Rev5, &data->IsoInA, &data->IsoInB, &data->IsoOutA,
-                                   &data->IsoOutB, &data->PullDownEnable5, &data->SerNumEnable5,
-                                   &data->USBVersionEnable5, &data->AIsHighCurrent,
-                                   &data->BIsHighCurrent, &data->IFAIsFifo, &data->IFAIsFifoTar,
-                                   &data->IFAIsFastSer, &data->AIsVCP, &data->IFBIsFifo,
-                                   &data->IFBIsFifoTar, &data->IFBIsFastSer, &data->BIsVCP}) {
+            for (uint8_t* field :
+                 {&data->Rev5, &data->IsoInA, &data->IsoInB, &data->IsoOutA, &data->IsoOutB,
+                  &data->PullDownEnable5, &data->SerNumEnable5, &data->USBVersionEnable5,
+                  &data->AIsHighCurrent, &data->BIsHighCurrent, &data->IFAIsFifo,
+                  &data->IFAIsFifoTar, &data->IFAIsFastSer, &data->AIsVCP, &data->IFBIsFifo,
+                  &data->IFBIsFifoTar, &data->IFBIsFastSer, &data->BIsVCP}) {
                 *field = value++;
             }
             data->USBVersion5 = static_cast<uint16_t>(value << 8 | value);

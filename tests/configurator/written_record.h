@@ -46,7 +46,8 @@ inline usb::FtProgramData WithoutTexts(usb::FtProgramData r) {
 // Every field equal. The record has no padding between its fields, only after the last one.
 inline bool SameFields(const usb::FtProgramData& a, const usb::FtProgramData& b) {
     constexpr std::size_t kFieldBytes = offsetof(usb::FtProgramData, RIsD2XX) + 1;
-    static_assert(kFieldBytes == 3 * 4 + 2 * 2 + 4 * sizeof(char*) + 4 * 2 + 6 + 2 + 8 + 2 + 10 + 19);
+    static_assert(kFieldBytes ==
+                  3 * 4 + 2 * 2 + 4 * sizeof(char*) + 4 * 2 + 6 + 2 + 8 + 2 + 10 + 19);
     return std::memcmp(&a, &b, kFieldBytes) == 0;
 }
 

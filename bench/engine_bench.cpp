@@ -1,0 +1,211 @@
+// What "Provést" costs for each target and mode: chip erase, programming and verification of
+// a full FLASH image (and on the AT89S8253 of a full EEPROM image and its read-back), first on
+// the simulated board, then again on the recorded answers alone, so that the host's own CPU
+// time is measured without the simulation. Prints a Markdown table; exits non-zero when the
+// chip does not end up holding the images, when an exchange count is above the minimum that
+// whole units in exchanges of at most 64 KiB allow, or when the data path allocated.
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <memory>
+#include <new>
+#include <random>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "bench/answer_recorder.h"
+#include "bench/answer_replay.h"
+#include "bench/bench_host.h"
+#include "programmer/isp/execute_sequence.h"
+#include "sim/at89/chip_factory.h"
+#include "sim/sim_board.h"
+#include "sim/sim_driver.h"
+
+namespace {
+// Allocations made through the global operator new; it is global by its nature, so its counter
+// is too. Only read around the timed runs.
+uint64_t allocationCount = 0;
+}  // namespace
+
+void* operator new(std::size_t size) {
+    ++allocationCount;
+    if (void* p = std::malloc(size == 0 ? 1 : size)) {
+        return p;
+    }
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+    std::free(p);
+}
+
+namespace bench {
+namespace {
+
+using isp::MemoryOperations;
+using sim::at89::ChipKind;
+
+constexpr int kTimedRuns = 5;
+
+struct Scenario {
+    const char* target;
+    ChipKind kind;
+    bool pageMode;
+};
+
+struct Figures {
+    uint64_t exchanges = 0;
+    uint64_t minimum = 0;
+    uint64_t bytesWritten = 0;
+    uint64_t bytesRead = 0;
+    double wireSeconds = 0;
+    double cpuSeconds = 0;
+    uint64_t allocations = 0;
+    bool correct = false;
+};
+
+// The fewest exchanges that hold `units` whole units of `unitSize` bytes, 64 KiB at most each.
+uint64_t Exchanges(uint32_t units, int32_t unitSize) {
+    const uint32_t perExchange = usb::UsbDevice::kBufferSize / static_cast<uint32_t>(unitSize);
+    return (units + perExchange - 1) / perExchange;
+}
+
+uint64_t MinimumExchanges(uint32_t flashBytes, bool s8253, bool pageMode) {
+    // Two reset bytes, programming enable, signature check, chip erase.
+    uint64_t n = 5;
+    if (pageMode) {
+        n += Exchanges(flashBytes / 64, MemoryOperations::PageWriteUnitSize(64)) +
+             Exchanges(2048 / 32, MemoryOperations::PageWriteUnitSize(32)) +
+             Exchanges(flashBytes / 64, MemoryOperations::PageReadUnitSize(64)) +
+             2 * Exchanges(2048 / 32, MemoryOperations::PageReadUnitSize(32));
+    } else {
+        n += Exchanges(flashBytes, MemoryOperations::kByteWriteUnitSize) +
+             Exchanges(flashBytes, MemoryOperations::kByteReadUnitSize);
+        if (s8253) {
+            n += Exchanges(2048, MemoryOperations::kByteWriteUnitSize) +
+                 2 * Exchanges(2048, MemoryOperations::kByteReadUnitSize);
+        }
+    }
+    return n;
+}
+
+void FillRandomly(programmer::MemoryImage& image, uint32_t seed) {
+    static constexpr char kDigits[] = "0123456789ABCDEF";
+    std::mt19937 random(seed);
+    for (uint32_t a = 0; a < image.sizeBytes(); ++a) {
+        const auto v = static_cast<uint8_t>(random());
+        const char text[2] = {kDigits[v >> 4], kDigits[v & 0x0F]};
+        image.store(a, std::string_view(text, 2));
+    }
+}
+
+bool Holds(std::span<const uint8_t> memory, const programmer::MemoryImage& image) {
+    for (uint32_t a = 0; a < image.sizeBytes(); ++a) {
+        if (memory[a] != isp::CellValue(image, a)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+Figures Measure(const Scenario& s) {
+    const bool s8253 = s.kind == ChipKind::AT89S8253;
+    const int rows = s.kind == ChipKind::AT89S51 ? 256 : s.kind == ChipKind::AT89S52 ? 512 : 768;
+    common::ManualClock clock;
+    BenchHost host(clock, s8253, s.kind == ChipKind::AT89S52, rows, s.pageMode);
+    FillRandomly(host.flash(), 1);
+    FillRandomly(host.eeprom(), 2);
+
+    Figures f;
+    f.minimum = MinimumExchanges(host.flash().sizeBytes(), s8253, s.pageMode);
+
+    // On the simulated board, recording every answer.
+    auto chip = sim::at89::makeChip(s.kind);
+    auto* target = chip.get();
+    sim::SimBoard board(clock, std::move(chip));
+    sim::SimDriver simDriver(board);
+    AnswerRecording recording;
+    AnswerRecorder recorder(simDriver, recording);
+    {
+        auto usb = std::make_unique<usb::UsbDevice>(recorder, host.dialogs());
+        usb->UsbErrorReportEnabled = false;
+        usb->OpenUsbDevice();
+        isp::IspLink link(*usb, host);
+        isp::ExecuteSequence sequence(link, host);
+        board.resetCounters();
+        sequence.Execute_ButtonClick();
+    }
+    const auto& counters = board.counters();
+    f.exchanges = counters.writeTransfers;
+    f.bytesWritten = counters.bytesWritten;
+    f.bytesRead = counters.bytesRead;
+    f.wireSeconds = std::chrono::duration<double>(counters.wireTime).count();
+    f.correct = host.succeeded() && host.shown().shown.empty() &&
+                Holds(target->code(), host.flash()) &&
+                (!s8253 || Holds(target->eeprom(), host.eeprom()));
+
+    // The same run on the recorded answers, timed.
+    AnswerReplay replay(recording);
+    auto usb = std::make_unique<usb::UsbDevice>(replay, host.dialogs());
+    usb->UsbErrorReportEnabled = false;
+    usb->OpenUsbDevice();
+    isp::IspLink link(*usb, host);
+    isp::ExecuteSequence sequence(link, host);
+    f.cpuSeconds = 1e9;
+    f.allocations = 0;
+    for (int run = 0; run < kTimedRuns; ++run) {
+        replay.rewind();
+        host.clearResults();
+        const uint64_t allocationsBefore = allocationCount;
+        const std::clock_t start = std::clock();
+        sequence.Execute_ButtonClick();
+        const std::clock_t end = std::clock();
+        f.allocations = std::max(f.allocations, allocationCount - allocationsBefore);
+        f.cpuSeconds = std::min(f.cpuSeconds, static_cast<double>(end - start) / CLOCKS_PER_SEC);
+        f.correct = f.correct && replay.consumed() && host.succeeded();
+    }
+    return f;
+}
+
+}  // namespace
+}  // namespace bench
+
+int main() {
+    using bench::Scenario;
+    using sim::at89::ChipKind;
+    const Scenario scenarios[] = {
+        {"AT89S51", ChipKind::AT89S51, false},
+        {"AT89S52", ChipKind::AT89S52, false},
+        {"AT89S8253", ChipKind::AT89S8253, false},
+        {"AT89S8253", ChipKind::AT89S8253, true},
+    };
+    std::printf(
+        "| Target | Mode | USB exchanges (minimum) | Bytes written | Bytes read | Wire time at "
+        "1.5 MHz | Host CPU | Host CPU / wire | Allocations |\n");
+    std::printf("|---|---|---|---|---|---|---|---|---|\n");
+    bool ok = true;
+    for (const auto& s : scenarios) {
+        const bench::Figures f = bench::Measure(s);
+        std::printf(
+            "| %s | %s | %llu (%llu) | %llu | %llu | %.3f s | %.1f ms | %.3f %% | %llu |%s\n",
+            s.target, s.pageMode ? "page" : "byte", static_cast<unsigned long long>(f.exchanges),
+            static_cast<unsigned long long>(f.minimum),
+            static_cast<unsigned long long>(f.bytesWritten),
+            static_cast<unsigned long long>(f.bytesRead), f.wireSeconds, f.cpuSeconds * 1e3,
+            100.0 * f.cpuSeconds / f.wireSeconds, static_cast<unsigned long long>(f.allocations),
+            f.correct ? "" : " **chip does not hold the images**");
+        ok = ok && f.correct && f.exchanges == f.minimum && f.allocations == 0;
+    }
+    std::printf(
+        "\nErase, program and verify of a full FLASH image; on the AT89S8253 also of a full "
+        "EEPROM image and its read-back. Host CPU: the best of %d runs on the recorded answers, "
+        "without the simulated board.\n",
+        bench::kTimedRuns);
+    return ok ? 0 : 1;
+}
