@@ -6,15 +6,15 @@
 #include <array>
 #include <cstring>
 
+#include "usb/ft232r_string_space.h"
+
 namespace usb::libftdi {
 namespace {
 
 // FT232R image: 64 words, the last one the checksum; the string descriptors start at 0x18.
-constexpr int kImageSize = 0x80;
-constexpr std::size_t kStringsStart = 0x18;
+constexpr std::size_t kImageSize = 0x80;
 constexpr std::size_t kChecksumOffset = 0x7E;
-constexpr int kFt232rRelease = 0x0600;  // bcdDevice of the FT232R
-constexpr uint16_t kMaxPowerLimit = 500;
+constexpr int kFt232rRelease = 0x0600;           // bcdDevice of the FT232R
 constexpr uint8_t kLastCbusOption = CBUS_BB_RD;  // CBUS0..3: 0 TXDEN .. 12 bit-bang RD#
 constexpr uint8_t kLastCbus4Option = CBUS_CLK6;  // CBUS4 has no I/O or bit-bang options
 
@@ -33,9 +33,6 @@ constexpr ValueField<uint16_t> kWordFields[] = {
 };
 
 constexpr ValueField<uint8_t> kByteFields[] = {
-    {IN_IS_ISOCHRONOUS, &FtProgramData::IsoIn},
-    {OUT_IS_ISOCHRONOUS, &FtProgramData::IsoOut},
-    {USE_USB_VERSION, &FtProgramData::USBVersionEnable},
     {EXTERNAL_OSCILLATOR, &FtProgramData::UseExtOsc},
     {HIGH_CURRENT, &FtProgramData::HighDriveIOs},
     {SUSPEND_PULL_DOWNS, &FtProgramData::PullDownEnableR},
@@ -61,9 +58,6 @@ constexpr InvertBit kInvertBits[] = {
 
 // Copies at most capacity - 1 characters and a NUL.
 void CopyString(char* out, std::size_t capacity, const char* text) {
-    if (out == nullptr) {
-        return;
-    }
     const std::size_t length = std::min(std::strlen(text), capacity - 1);
     std::memcpy(out, text, length);
     out[length] = '\0';
@@ -89,15 +83,16 @@ uint16_t PnpFromImage(const std::array<uint8_t, 256>& image) {
 }  // namespace
 
 bool StringsFitFt232r(std::size_t manufacturer, std::size_t description, std::size_t serial) {
-    constexpr std::size_t kDescriptorHeaders = 3 * 2;
-    constexpr std::size_t kLegacyBytes = 3;
-    const std::size_t characters = manufacturer + description + serial;
-    return manufacturer + description <= 40 && serial <= 15 &&
-           kStringsStart + kDescriptorHeaders + 2 * characters + kLegacyBytes <= kChecksumOffset;
+    return manufacturer + description <= ft232r::kMaxManufacturerAndDescription &&
+           serial <= ft232r::kMaxSerialNumber &&
+           ft232r::StringSpaceNeeded(manufacturer, description, serial) <= ft232r::kStringSpace;
 }
 
 FtStatus ReadEepromRecord(ftdi_context* ctx, FtProgramData* data, std::string* error) {
-    if (data == nullptr) {
+    if (data == nullptr || data->Signature1 != 0x00000000 || data->Signature2 != 0xFFFFFFFF ||
+        data->Manufacturer == nullptr || data->ManufacturerId == nullptr ||
+        data->Description == nullptr || data->SerialNumber == nullptr) {
+        *error = "FT_EE_Read: the record's header or a text buffer is missing";
         return FT_INVALID_PARAMETER;
     }
     if (ftdi_read_eeprom(ctx) < 0) {
@@ -106,10 +101,11 @@ FtStatus ReadEepromRecord(ftdi_context* ctx, FtProgramData* data, std::string* e
     }
     std::array<uint8_t, 256> image{};
     ftdi_get_eeprom_buf(ctx, image.data(), static_cast<int>(image.size()));
-    // A blank or damaged image fails the checksum; the vendor calls that not programmed.
+    const bool blank = std::all_of(image.begin(), image.begin() + kImageSize,
+                                   [](uint8_t byte) { return byte == 0xFF; });
     if (ftdi_eeprom_decode(ctx, 0) < 0) {
         *error = std::string("ftdi_eeprom_decode: ") + ftdi_get_error_string(ctx);
-        return FT_EEPROM_NOT_PROGRAMMED;
+        return blank ? FT_EEPROM_NOT_PROGRAMMED : FT_EEPROM_READ_FAILED;
     }
 
     for (const auto& field : kWordFields) {
@@ -126,11 +122,8 @@ FtStatus ReadEepromRecord(ftdi_context* ctx, FtProgramData* data, std::string* e
     data->RIsD2XX = Get(ctx, CHANNEL_A_DRIVER) != 0 ? 0 : 1;
     data->PnP = PnpFromImage(image);
     data->EndpointSize = image[0x01];
-    // The FT232R has one pull-down and one serial-number switch; the older revision's copies
-    // show the same.
-    data->PullDownEnable = data->PullDownEnableR;
-    data->SerNumEnable = data->SerNumEnableR;
-    data->Rev4 = 0;
+    // libftdi decodes bit 4 of byte 0x0A for every chip, though it sets it only for older ones.
+    data->USBVersionEnable = static_cast<uint8_t>(Get(ctx, USE_USB_VERSION));
 
     // libftdi leaves a string it found empty as null; ask only for those it has.
     std::array<char, 128> manufacturer{};
@@ -153,14 +146,19 @@ FtStatus ReadEepromRecord(ftdi_context* ctx, FtProgramData* data, std::string* e
 }
 
 FtStatus ProgramEepromRecord(ftdi_context* ctx, const FtProgramData& data, std::string* error) {
-    const char* manufacturer = data.Manufacturer != nullptr ? data.Manufacturer : "";
-    const char* description = data.Description != nullptr ? data.Description : "";
-    const char* serial = data.SerialNumber != nullptr ? data.SerialNumber : "";
+    const char* manufacturer = data.Manufacturer;
+    const char* description = data.Description;
+    const char* serial = data.SerialNumber;
+    if (manufacturer == nullptr || description == nullptr || serial == nullptr) {
+        *error = "FT_EE_Program: a text of the record is missing";
+        return FT_INVALID_PARAMETER;
+    }
     const bool cbusValid = data.Cbus0 <= kLastCbusOption && data.Cbus1 <= kLastCbusOption &&
                            data.Cbus2 <= kLastCbusOption && data.Cbus3 <= kLastCbusOption &&
                            data.Cbus4 <= kLastCbus4Option;
     if (data.Signature1 != 0x00000000 || data.Signature2 != 0xFFFFFFFF ||
-        data.MaxPower > kMaxPowerLimit || !cbusValid ||
+        data.MaxPower < ft232r::kMinMaxPower || data.MaxPower > ft232r::kMaxMaxPower ||
+        !cbusValid ||
         !StringsFitFt232r(std::strlen(manufacturer), std::strlen(description),
                           std::strlen(serial))) {
         *error = "FT_EE_Program: a value does not fit the FT232R's EEPROM";
@@ -189,6 +187,9 @@ FtStatus ProgramEepromRecord(ftdi_context* ctx, const FtProgramData& data, std::
     ftdi_set_eeprom_value(ctx, CHANNEL_A_DRIVER, data.RIsD2XX != 0 ? 0 : 1);
     ftdi_set_eeprom_value(ctx, IS_NOT_PNP, data.PnP != 0 ? 0 : 1);
     ftdi_set_eeprom_value(ctx, CHANNEL_A_TYPE, CHANNEL_IS_UART);
+    // The FT232R has no isochronous endpoints.
+    ftdi_set_eeprom_value(ctx, IN_IS_ISOCHRONOUS, 0);
+    ftdi_set_eeprom_value(ctx, OUT_IS_ISOCHRONOUS, 0);
     ftdi_set_eeprom_value(ctx, RELEASE_NUMBER, kFt232rRelease);
 
     if (ftdi_eeprom_build(ctx) < 0) {

@@ -12,20 +12,23 @@ struct ftdi_context;
 
 namespace usb::libftdi {
 
-// The sizes of the caller's string buffers that a read assumes (the vendor's own example
-// sizes, terminating NUL included); longer strings from the chip are cut to fit.
-inline constexpr std::size_t kManufacturerCapacity = 32;
+// The sizes of the caller's string buffers that a read assumes, terminating NUL included;
+// longer strings from the chip are cut to fit, so an odd image cannot overrun them.
+inline constexpr std::size_t kManufacturerCapacity = 64;
 inline constexpr std::size_t kManufacturerIdCapacity = 16;
 inline constexpr std::size_t kDescriptionCapacity = 64;
 inline constexpr std::size_t kSerialNumberCapacity = 16;
 
 // Whether the three strings fit the FT232R's image: the vendor's limits (manufacturer and
-// description together at most 40 characters, serial at most 15) and the room the string
-// descriptors and the legacy PnP bytes have between offset 0x18 and the checksum at 0x7E.
+// description together at most 40 characters, serial at most 15) and the 96 bytes the string
+// descriptors share (libftdi's own check lets through strings that run into the checksum).
 bool StringsFitFt232r(std::size_t manufacturer, std::size_t description, std::size_t serial);
 
-// Fills the record and the strings it points to (null pointers are skipped). The header and the
-// dual-channel fields keep what the caller put there. `error` gets libftdi's text on failure.
+// Fills the FT232R's fields of the record and the four strings it points to; the header, the
+// dual-channel fields and the older revision's Rev4, IsoIn, IsoOut, PullDownEnable and
+// SerNumEnable keep what the caller put there, as do the record and the buffers on failure.
+// A blank image gives FT_EEPROM_NOT_PROGRAMMED, one with a wrong checksum
+// FT_EEPROM_READ_FAILED. `error` gets libftdi's text on failure.
 FtStatus ReadEepromRecord(ftdi_context* ctx, FtProgramData* data, std::string* error);
 
 // Programs the record. Nothing is written when a value does not fit (FT_INVALID_PARAMETER).
