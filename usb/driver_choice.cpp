@@ -17,10 +17,9 @@ std::string_view Environment(const char* name) {
     return value == nullptr ? std::string_view{} : std::string_view{value};
 }
 
-DriverChoice SimulatedBoard(common::Clock& clock) {
+DriverChoice SimulatedBoard(common::Clock& clock, std::string_view targetName) {
     DriverChoice choice;
     choice.name = "sim";
-    const std::string_view targetName = Environment("VORNIK_SIM_TARGET");
     auto kind = sim::at89::ChipKind::AT89S8253;
     if (!targetName.empty()) {
         const auto parsed = sim::at89::chipKindFromName(targetName);
@@ -38,9 +37,13 @@ DriverChoice SimulatedBoard(common::Clock& clock) {
 }  // namespace
 
 DriverChoice ChooseDriver(common::Clock& clock) {
-    const std::string_view wanted = Environment("VORNIK_DRIVER");
+    return ChooseDriver(clock, Environment("VORNIK_DRIVER"), Environment("VORNIK_SIM_TARGET"));
+}
+
+DriverChoice ChooseDriver(common::Clock& clock, std::string_view wanted,
+                          std::string_view simTarget) {
     if (wanted == "sim") {
-        return SimulatedBoard(clock);
+        return SimulatedBoard(clock, simTarget);
     }
     DriverChoice choice;
     choice.name = wanted.empty() ? "ftdi" : std::string(wanted);

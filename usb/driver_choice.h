@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "common/clock.h"
 #include "usb/ft_driver.h"
@@ -19,5 +20,9 @@ struct DriverChoice {
 
 // The clock drives the simulated board; it must outlive the driver.
 DriverChoice ChooseDriver(common::Clock& clock);
+// The same choice by explicit names instead of the environment: the backend ("sim", "ftdi",
+// "d2xx"; empty for the default) and the simulated chip (empty for the AT89S8253).
+DriverChoice ChooseDriver(common::Clock& clock, std::string_view backend,
+                          std::string_view simTarget);
 
 }  // namespace usb

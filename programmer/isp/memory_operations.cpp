@@ -300,4 +300,19 @@ bool MemoryOperations::S8253_ReadEEPROM_PageMode(MemoryImage& readBack, uint16_t
                     PageReadUnitSize(pageSize), false);
 }
 
+bool MemoryOperations::Read_ByteMode(MemoryImage& readBack, uint8_t readInstruction) {
+    ByteReads<StoreInto> units{link_, {readBack}, readInstruction, link_.AnswerSample()};
+    return RunUnits(link_, Kind::Reading, units, readBack.sizeBytes(), kByteReadUnitSize, false);
+}
+
+bool MemoryOperations::Read_PageMode(MemoryImage& readBack, uint16_t pageSize,
+                                     uint8_t readInstruction) {
+    if (!UsablePageSize(readBack, pageSize)) {
+        return false;
+    }
+    PageReads<StoreInto> units{link_, {readBack}, pageSize, readInstruction};
+    return RunUnits(link_, Kind::Reading, units, readBack.sizeBytes() / pageSize,
+                    PageReadUnitSize(pageSize), false);
+}
+
 }  // namespace isp

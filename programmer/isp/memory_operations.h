@@ -67,6 +67,11 @@ class MemoryOperations {
     // Fills every cell of the read-back grid with the EEPROM byte as two upper-case digits.
     bool S8253_ReadEEPROM_ByteMode(programmer::MemoryImage& readBack);
     bool S8253_ReadEEPROM_PageMode(programmer::MemoryImage& readBack, uint16_t pageSize);
+    // The same for any memory and its read instruction (the command line reads the FLASH back
+    // with it); the page mode exists on the AT89S8253 only.
+    bool Read_ByteMode(programmer::MemoryImage& readBack, uint8_t readInstruction);
+    bool Read_PageMode(programmer::MemoryImage& readBack, uint16_t pageSize,
+                       uint8_t readInstruction);
 
   private:
     IspLink& link_;

@@ -7,6 +7,7 @@
 #include "common/qt/qt_dialogs.h"
 #include "programmer/main/execute_commands.h"
 #include "programmer/main/main_form.h"
+#include "programmer/tools/main_form_tools.h"
 #include "usb/driver_choice.h"
 #include "usb/usb_device.h"
 
@@ -23,7 +24,9 @@ int main(int argc, char** argv) {
     }
     usb::UsbDevice usb(*choice.driver, dialogs);
     programmer::MainForm window(usb, dialogs, clock);
-    programmer::ExecuteCommands commands(window);
+    // The auxiliary windows after the main window: fuses, terminal, signatures.
+    tools::MainFormTools tools(window, dialogs);
+    programmer::ExecuteCommands commands(window, [&tools] { tools.windows().resetLockBits(); });
     dialogs.setParent(&window);
     QObject::connect(&window, &programmer::MainForm::closed, &app, &QApplication::quit);
     window.show();

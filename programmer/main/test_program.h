@@ -24,6 +24,9 @@ inline constexpr std::array<TestProgramFragment, 5> kTestProgram{{
     {0x0110, "8B98758D987587007580AAD28E80FE"},    // ... TH1, PCON, P0 := AAh, TR1, SJMP $
 }};
 
+// Shown once the test program is in the image.
+inline constexpr std::string_view kTestProgramLoaded = "Data úspěšně načtena.";
+
 // Writes the byte pairs of `bytes` from `address` on as loaded bytes; a last single character
 // is ignored. Bytes that would fall beyond the image are dropped.
 void TestProg_InsertData(MemoryImage& image, uint16_t address, std::string_view bytes);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <stdexcept>
 
 #include "sim/mcs51/ops.h"
 
@@ -23,6 +24,13 @@ std::uint64_t clocksAtLeast(Duration t, std::uint64_t hz) {
 
 }  // namespace
 
+std::uint8_t Core::portAddr(int port) {
+    if (port < 0 || port > 3) {
+        throw std::out_of_range("MCS-51 port " + std::to_string(port));
+    }
+    return static_cast<std::uint8_t>(sfr::P0 + 0x10 * port);
+}
+
 Core::Core(std::span<const std::uint8_t> code, const CoreConfig& config)
     : code_(code),
       config_(config),
@@ -31,6 +39,7 @@ Core::Core(std::span<const std::uint8_t> code, const CoreConfig& config)
     if (config_.crystalHz == 0) {
         config_.crystalHz = 12'000'000;
     }
+    config_.crystalHz = std::min<std::uint64_t>(config_.crystalHz, 1'000'000'000);
     reset();
 }
 
@@ -57,25 +66,42 @@ int Core::step() {
         ++cycles_;
         return 1;
     }
+    const bool entering = pendingIrq_ >= 0;
+    const OpInfo* info = nullptr;
+    std::uint8_t op = 0;
     int n = 1;
-    if (pendingIrq_ >= 0) {
-        n = enterInterrupt();
+    int effectAt = 1;
+    if (entering) {
+        n = 2;  // the hardware LCALL
     } else if (!idle_) {
-        const std::uint8_t op = fetch();
-        const OpInfo& info = kOpTable[op];
-        info.run(*this, op);
-        n = info.cycles;
-        ++instructions_;
+        op = fetch();
+        info = &kOpTable[op];
+        n = info->cycles;
+        effectAt = info->effectAtEnd ? n : 1;
     }
-    // Interrupt requests are polled from the flags as they stand one cycle before the end of
-    // the instruction; a flag set in its last cycle waits for the next instruction.
-    for (int i = 1; i < n; ++i) {
+    // The peripherals count a cycle before the instruction takes effect in it: a timer started
+    // by SETB TRx counts from the next cycle, a read of a running timer sees this cycle's count.
+    // Interrupt flags are latched once per cycle and polled in the next one, so what counts at
+    // the end of an instruction is the flags as they stood one cycle before its end: a flag set
+    // in the last cycle of an instruction waits for the next instruction.
+    std::uint8_t requests = 0;
+    for (int cycle = 1; cycle <= n; ++cycle) {
+        if (cycle == n) {
+            requests = interruptRequests();
+        }
         tickCycle();
+        if (cycle == effectAt) {
+            if (entering) {
+                enterInterrupt();
+            } else if (info != nullptr) {
+                info->run(*this, op);
+                ++instructions_;
+            }
+        }
     }
     if (pendingIrq_ < 0) {
-        evaluateInterrupts();
+        evaluateInterrupts(requests);
     }
-    tickCycle();
     cycles_ += static_cast<std::uint64_t>(n);
     return n;
 }
@@ -115,7 +141,8 @@ std::uint8_t Core::sfr(std::uint8_t addr) const {
 }
 
 std::uint8_t Core::portPins(int port) const {
-    std::uint8_t level = static_cast<std::uint8_t>(sfrRaw(portAddr(port)) & portInput_.at(port));
+    const std::uint8_t addr = portAddr(port);
+    auto level = static_cast<std::uint8_t>(sfrRaw(addr) & portInput_[(addr >> 4) & 3]);
     if (port == 3) {
         if (!rxdLevel(clock_)) {
             level &= static_cast<std::uint8_t>(~sfr::kRXD);
@@ -128,7 +155,9 @@ std::uint8_t Core::portPins(int port) const {
 }
 
 void Core::receive(const SerialFrame& frame) {
-    rxLine_.add(frame, static_cast<double>(config_.crystalHz), static_cast<double>(clock_));
+    const auto now = static_cast<double>(clock_);
+    rxLine_.dropBefore(now);  // bounded even when the program never listens
+    rxLine_.add(frame, static_cast<double>(config_.crystalHz), now);
 }
 
 }  // namespace sim::mcs51

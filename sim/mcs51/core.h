@@ -5,7 +5,13 @@
 //
 // Time: 12 oscillator clocks make one machine cycle. The core counts its own time in oscillator
 // clocks from 0; holdUntil() lets time pass while the chip is held (in reset, unpowered), so the
-// core's time can follow a board clock. Nothing here allocates while stepping.
+// core's time can follow a board clock: when RST is released at board time T, call holdUntil(T)
+// and reset(), then runUntil(board time) as the board's time goes on. Nothing here allocates
+// while stepping.
+//
+// Within an instruction the peripherals count its first machine cycle before it takes effect
+// (JB and JNB test their bit after all their cycles); interrupt requests are polled at the end
+// of each instruction from the flags as they stood one cycle earlier.
 //
 // Memories: the code memory is a view owned by the caller; fetches and MOVC beyond its end read
 // FFh (no external program memory on the board). Internal RAM is 128 bytes on the 8051 and 256
@@ -19,6 +25,7 @@
 #include <cstdint>
 #include <functional>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "common/clock.h"
@@ -38,8 +45,8 @@ enum class Variant {
 
 struct CoreConfig {
     Variant variant = Variant::i8052;
-    std::uint64_t crystalHz = 12'000'000;
-    std::size_t xramBytes = 0;  // data memory behind MOVX; 0: none
+    std::uint64_t crystalHz = 12'000'000;  // up to 1 GHz; 0 means the default
+    std::size_t xramBytes = 0;             // data memory behind MOVX; 0: none
 };
 
 class Core {
@@ -89,7 +96,7 @@ class Core {
     }
     // PSW with the parity bit of A, which the core keeps up to date.
     std::uint8_t psw() const;
-    // R0-R7 of the bank PSW selects.
+    // R0-R7 (n taken modulo 8) of the bank PSW selects.
     std::uint8_t r(int n) const { return iram_[regAddr(n)]; }
     // The register behind an SFR address: port latches, the receive buffer for SBUF, PSW with
     // its live parity bit. setSfr stores without side effects (no transmission starts).
@@ -106,7 +113,9 @@ class Core {
     // after construction); pins are sampled once per machine cycle for edges and counting.
     std::uint8_t portLatch(int port) const { return sfrRaw(portAddr(port)); }
     std::uint8_t portPins(int port) const;
-    void setPortInput(int port, std::uint8_t levels) { portInput_.at(port) = levels; }
+    void setPortInput(int port, std::uint8_t levels) {
+        portInput_[(portAddr(port) >> 4) & 3] = levels;
+    }
 
     // --- Serial port -------------------------------------------------------------------------
     // Called once per transmitted frame (modes 1-3) when its stop bit begins, that is when TI
@@ -114,7 +123,8 @@ class Core {
     void onTransmit(TransmitHandler handler) { onTransmit_ = std::move(handler); }
     // A sender puts a frame on RXD. The receiver samples the line at its own rate (16 times per
     // bit, majority of 3 in mid-bit), so a frame at a different rate arrives as garbage or not
-    // at all, as on a real line. A frame starting in the core's past starts now.
+    // at all, as on a real line. A frame starting in the core's past starts now; frames that
+    // arrive while the chip is held in reset are the caller's to drop.
     void receive(const SerialFrame& frame);
 
   private:
@@ -143,12 +153,13 @@ class Core {
         bool lastLevel = true;
     };
 
-    static std::uint8_t portAddr(int port) {
-        return static_cast<std::uint8_t>(sfr::P0 + 0x10 * port);
-    }
+    // Throws std::out_of_range for a port other than 0-3.
+    static std::uint8_t portAddr(int port);
     std::uint8_t sfrRaw(std::uint8_t addr) const { return sfr_[addr - 0x80]; }
     std::uint8_t& sfrRef(std::uint8_t addr) { return sfr_[addr - 0x80]; }
-    std::uint8_t codeAt(std::uint16_t addr) const { return addr < code_.size() ? code_[addr] : 0xFF; }
+    std::uint8_t codeAt(std::uint16_t addr) const {
+        return addr < code_.size() ? code_[addr] : 0xFF;
+    }
     std::uint8_t fetch() { return codeAt(pc_++); }
     std::uint16_t fetch16() {
         const std::uint8_t hi = fetch();
@@ -157,13 +168,14 @@ class Core {
 
     // Memory access as the instructions see it (memory.cpp).
     std::uint8_t regAddr(int n) const {
-        return static_cast<std::uint8_t>((sfrRaw(sfr::PSW) & sfr::kRS) | n);
+        return static_cast<std::uint8_t>((sfrRaw(sfr::PSW) & sfr::kRS) | (n & 7));
     }
     std::uint8_t& reg(int n) { return iram_[regAddr(n)]; }
     std::uint8_t& accRef() { return sfrRef(sfr::ACC); }
     bool carry() const { return (sfrRaw(sfr::PSW) & sfr::kCY) != 0; }
     void setCarry(bool c) {
-        sfrRef(sfr::PSW) = static_cast<std::uint8_t>((sfrRaw(sfr::PSW) & ~sfr::kCY) | (c ? sfr::kCY : 0));
+        sfrRef(sfr::PSW) =
+            static_cast<std::uint8_t>((sfrRaw(sfr::PSW) & ~sfr::kCY) | (c ? sfr::kCY : 0));
     }
     std::uint8_t readDirect(std::uint8_t addr) { return addr < 0x80 ? iram_[addr] : readSfr(addr); }
     // Read-modify-write instructions read a port's latch, not its pins.
@@ -211,8 +223,9 @@ class Core {
     void uartWriteSbuf(std::uint8_t value);
     void uartReset();
     bool rxdLevel(std::uint64_t clock) const;
-    void evaluateInterrupts();
-    int enterInterrupt();
+    std::uint8_t interruptRequests() const;
+    void evaluateInterrupts(std::uint8_t requests);
+    void enterInterrupt();
     void returnFromInterrupt();
 
     std::span<const std::uint8_t> code_;

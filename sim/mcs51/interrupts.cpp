@@ -39,15 +39,7 @@ void Core::sampleExternalInterrupts(std::uint8_t p3) {
     pins_.int1 = int1;
 }
 
-void Core::evaluateInterrupts() {
-    if (irqBlocked_) {
-        irqBlocked_ = false;
-        return;
-    }
-    const std::uint8_t ie = sfrRaw(sfr::IE);
-    if ((ie & sfr::kEA) == 0 || (activeLevels_ & kHighActive) != 0) {
-        return;
-    }
+std::uint8_t Core::interruptRequests() const {
     const std::uint8_t tcon = sfrRaw(sfr::TCON);
     std::uint8_t requests = 0;
     if ((tcon & sfr::kIE0) != 0) {
@@ -68,6 +60,18 @@ void Core::evaluateInterrupts() {
     if (is8052_ && (sfrRaw(sfr::T2CON) & (sfr::kTF2 | sfr::kEXF2)) != 0) {
         requests |= sfr::kET2;
     }
+    return requests;
+}
+
+void Core::evaluateInterrupts(std::uint8_t requests) {
+    if (irqBlocked_) {
+        irqBlocked_ = false;
+        return;
+    }
+    const std::uint8_t ie = sfrRaw(sfr::IE);
+    if ((ie & sfr::kEA) == 0 || (activeLevels_ & kHighActive) != 0) {
+        return;
+    }
     requests &= ie;
     if (requests == 0) {
         return;
@@ -80,7 +84,7 @@ void Core::evaluateInterrupts() {
     }
 }
 
-int Core::enterInterrupt() {
+void Core::enterInterrupt() {
     const int source = pendingIrq_;
     pendingIrq_ = -1;
     if (idle_) {
@@ -116,7 +120,6 @@ int Core::enterInterrupt() {
     push(static_cast<std::uint8_t>(pc_ >> 8));
     pc_ = kVectors[source];
     irqBlocked_ = true;  // the first instruction of the service routine always runs
-    return 2;
 }
 
 void Core::returnFromInterrupt() {

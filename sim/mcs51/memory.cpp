@@ -12,12 +12,33 @@ bool isPort(std::uint8_t addr) {
 // SFR addresses the core implements itself; the others belong to the chip extension.
 bool coreOwns(std::uint8_t addr, bool is8052) {
     switch (addr) {
-        case sfr::P0: case sfr::SP: case sfr::DPL: case sfr::DPH: case sfr::PCON:
-        case sfr::TCON: case sfr::TMOD: case sfr::TL0: case sfr::TL1: case sfr::TH0:
-        case sfr::TH1: case sfr::P1: case sfr::SCON: case sfr::SBUF: case sfr::P2:
-        case sfr::IE: case sfr::P3: case sfr::IP: case sfr::PSW: case sfr::ACC: case sfr::B:
+        case sfr::P0:
+        case sfr::SP:
+        case sfr::DPL:
+        case sfr::DPH:
+        case sfr::PCON:
+        case sfr::TCON:
+        case sfr::TMOD:
+        case sfr::TL0:
+        case sfr::TL1:
+        case sfr::TH0:
+        case sfr::TH1:
+        case sfr::P1:
+        case sfr::SCON:
+        case sfr::SBUF:
+        case sfr::P2:
+        case sfr::IE:
+        case sfr::P3:
+        case sfr::IP:
+        case sfr::PSW:
+        case sfr::ACC:
+        case sfr::B:
             return true;
-        case sfr::T2CON: case sfr::T2MOD: case sfr::RCAP2L: case sfr::RCAP2H: case sfr::TL2:
+        case sfr::T2CON:
+        case sfr::T2MOD:
+        case sfr::RCAP2L:
+        case sfr::RCAP2H:
+        case sfr::TL2:
         case sfr::TH2:
             return is8052;
         default:
@@ -81,8 +102,8 @@ bool Core::readBit(std::uint8_t bit) {
 }
 
 bool Core::readBitLatch(std::uint8_t bit) {
-    const std::uint8_t byte = bit < 0x80 ? iram_[0x20 + (bit >> 3)]
-                                         : readSfrLatch(static_cast<std::uint8_t>(bit & 0xF8));
+    const std::uint8_t byte =
+        bit < 0x80 ? iram_[0x20 + (bit >> 3)] : readSfrLatch(static_cast<std::uint8_t>(bit & 0xF8));
     return ((byte >> (bit & 7)) & 1) != 0;
 }
 

@@ -16,6 +16,9 @@ struct OpInfo {
     OpHandler run;
     std::uint8_t bytes;
     std::uint8_t cycles;
+    // Takes effect at the end of its last cycle rather than in its first (JB, JNB test their
+    // bit after both cycles have counted).
+    bool effectAtEnd = false;
 };
 
 extern const std::array<OpInfo, 256> kOpTable;

@@ -18,9 +18,9 @@ void addTo(Core& c, std::uint8_t& acc, std::uint8_t value, bool carryIn) {
 
 void Ops::setFlags(Core& c, bool cy, bool ac, bool ov) {
     std::uint8_t& psw = c.sfrRef(sfr::PSW);
-    psw = static_cast<std::uint8_t>((psw & ~(sfr::kCY | sfr::kAC | sfr::kOV)) |
-                                    (cy ? sfr::kCY : 0) | (ac ? sfr::kAC : 0) |
-                                    (ov ? sfr::kOV : 0));
+    psw =
+        static_cast<std::uint8_t>((psw & ~(sfr::kCY | sfr::kAC | sfr::kOV)) | (cy ? sfr::kCY : 0) |
+                                  (ac ? sfr::kAC : 0) | (ov ? sfr::kOV : 0));
 }
 
 void Ops::add(Core& c, std::uint8_t op) {

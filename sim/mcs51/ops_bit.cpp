@@ -5,20 +5,30 @@
 
 namespace sim::mcs51 {
 
-void Ops::clrBit(Core& c, std::uint8_t) { c.writeBit(c.fetch(), false); }
+void Ops::clrBit(Core& c, std::uint8_t) {
+    c.writeBit(c.fetch(), false);
+}
 
-void Ops::clrC(Core& c, std::uint8_t) { c.setCarry(false); }
+void Ops::clrC(Core& c, std::uint8_t) {
+    c.setCarry(false);
+}
 
-void Ops::setbBit(Core& c, std::uint8_t) { c.writeBit(c.fetch(), true); }
+void Ops::setbBit(Core& c, std::uint8_t) {
+    c.writeBit(c.fetch(), true);
+}
 
-void Ops::setbC(Core& c, std::uint8_t) { c.setCarry(true); }
+void Ops::setbC(Core& c, std::uint8_t) {
+    c.setCarry(true);
+}
 
 void Ops::cplBit(Core& c, std::uint8_t) {
     const std::uint8_t bit = c.fetch();
     c.writeBit(bit, !c.readBitLatch(bit));
 }
 
-void Ops::cplC(Core& c, std::uint8_t) { c.setCarry(!c.carry()); }
+void Ops::cplC(Core& c, std::uint8_t) {
+    c.setCarry(!c.carry());
+}
 
 void Ops::anlC(Core& c, std::uint8_t) {
     const bool value = c.readBit(c.fetch());
@@ -40,8 +50,12 @@ void Ops::orlCNot(Core& c, std::uint8_t) {
     c.setCarry(c.carry() || !value);
 }
 
-void Ops::movCBit(Core& c, std::uint8_t) { c.setCarry(c.readBit(c.fetch())); }
+void Ops::movCBit(Core& c, std::uint8_t) {
+    c.setCarry(c.readBit(c.fetch()));
+}
 
-void Ops::movBitC(Core& c, std::uint8_t) { c.writeBit(c.fetch(), c.carry()); }
+void Ops::movBitC(Core& c, std::uint8_t) {
+    c.writeBit(c.fetch(), c.carry());
+}
 
 }  // namespace sim::mcs51

@@ -19,7 +19,9 @@ void Ops::acall(Core& c, std::uint8_t op) {
     c.pc_ = static_cast<std::uint16_t>((c.pc_ & 0xF800) | (op & 0xE0) << 3 | low);
 }
 
-void Ops::ljmp(Core& c, std::uint8_t) { c.pc_ = c.fetch16(); }
+void Ops::ljmp(Core& c, std::uint8_t) {
+    c.pc_ = c.fetch16();
+}
 
 void Ops::lcall(Core& c, std::uint8_t) {
     const std::uint16_t target = c.fetch16();
@@ -38,7 +40,9 @@ void Ops::reti(Core& c, std::uint8_t op) {
     c.returnFromInterrupt();
 }
 
-void Ops::sjmp(Core& c, std::uint8_t) { jumpRelative(c, c.fetch()); }
+void Ops::sjmp(Core& c, std::uint8_t) {
+    jumpRelative(c, c.fetch());
+}
 
 void Ops::jmpIndirect(Core& c, std::uint8_t) {
     c.pc_ = static_cast<std::uint16_t>(c.dptr() + c.sfrRaw(sfr::ACC));

@@ -29,9 +29,13 @@ void Ops::xrl(Core& c, std::uint8_t op) {
     logic(c, op, [](std::uint8_t a, std::uint8_t b) { return static_cast<std::uint8_t>(a ^ b); });
 }
 
-void Ops::clrA(Core& c, std::uint8_t) { c.accRef() = 0; }
+void Ops::clrA(Core& c, std::uint8_t) {
+    c.accRef() = 0;
+}
 
-void Ops::cplA(Core& c, std::uint8_t) { c.accRef() = static_cast<std::uint8_t>(~c.accRef()); }
+void Ops::cplA(Core& c, std::uint8_t) {
+    c.accRef() = static_cast<std::uint8_t>(~c.accRef());
+}
 
 void Ops::rr(Core& c, std::uint8_t) {
     std::uint8_t& a = c.accRef();

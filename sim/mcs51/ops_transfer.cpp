@@ -87,7 +87,9 @@ std::uint16_t xdataAddress(const Core& c, std::uint8_t op) {
 
 }  // namespace
 
-void Ops::movxRead(Core& c, std::uint8_t op) { c.accRef() = c.readXdata(xdataAddress(c, op)); }
+void Ops::movxRead(Core& c, std::uint8_t op) {
+    c.accRef() = c.readXdata(xdataAddress(c, op));
+}
 
 void Ops::movxWrite(Core& c, std::uint8_t op) {
     c.writeXdata(xdataAddress(c, op), c.sfrRaw(sfr::ACC));

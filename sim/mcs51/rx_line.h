@@ -26,8 +26,8 @@ class RxLine {
 
   private:
     struct Segment {
-        double start;     // clocks
-        double bitTime;   // clocks per bit
+        double start;        // clocks
+        double bitTime;      // clocks per bit
         std::uint32_t bits;  // whole frame LSB first: start bit, data, stop bit
         int count;
         double end() const { return start + bitTime * count; }

@@ -14,14 +14,19 @@ struct SerialFrame {
     common::Clock::Duration start{};  // falling edge of the start bit
     double bitRate = 0;               // bits per second
 
-    // Whole frame, start bit to the end of the stop bit.
+    // Whole frame, start bit to the end of the stop bit. A frame without a positive bit rate
+    // takes no time.
     int totalBits() const { return dataBits + 2; }
-    common::Clock::Duration bitTime() const {
-        return common::Clock::Duration(static_cast<common::Clock::Duration::rep>(1e9 / bitRate));
-    }
-    common::Clock::Duration end() const {
-        return start + common::Clock::Duration(
-                           static_cast<common::Clock::Duration::rep>(totalBits() * 1e9 / bitRate));
+    common::Clock::Duration bitTime() const { return duration(1); }
+    common::Clock::Duration end() const { return start + duration(totalBits()); }
+
+  private:
+    common::Clock::Duration duration(int bits) const {
+        if (!(bitRate > 0)) {
+            return {};
+        }
+        return common::Clock::Duration(
+            static_cast<common::Clock::Duration::rep>(bits * 1e9 / bitRate));
     }
 };
 

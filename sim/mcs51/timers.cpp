@@ -57,8 +57,7 @@ void Core::tickTimers01(std::uint8_t p3) {
 
     if ((tcon & sfr::kTR0) != 0 && gate0 && ((tmod & sfr::kCT) == 0 || t0Edge)) {
         std::uint8_t& tl0 = sfrRef(sfr::TL0);
-        const bool overflow =
-            mode0 == 3 ? ++tl0 == 0 : countTimer(tl0, sfrRef(sfr::TH0), mode0);
+        const bool overflow = mode0 == 3 ? ++tl0 == 0 : countTimer(tl0, sfrRef(sfr::TH0), mode0);
         if (overflow) {
             tcon |= sfr::kTF0;
         }
@@ -118,7 +117,8 @@ void Core::tickTimer2(std::uint8_t p1) {
                 if (++count == 0) {
                     count = reload;
                     const std::uint64_t at =
-                        clock_ + (counter ? kClocksPerCycle : static_cast<std::uint64_t>(2 * (k + 1)));
+                        clock_ +
+                        (counter ? kClocksPerCycle : static_cast<std::uint64_t>(2 * (k + 1)));
                     uartBaudTick((t2con & sfr::kTCLK) != 0, (t2con & sfr::kRCLK) != 0, at);
                 }
             } else if (capture) {

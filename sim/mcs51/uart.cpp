@@ -10,7 +10,9 @@
 namespace sim::mcs51 {
 namespace {
 
-int serialMode(std::uint8_t scon) { return scon >> 6; }
+int serialMode(std::uint8_t scon) {
+    return scon >> 6;
+}
 
 }  // namespace
 

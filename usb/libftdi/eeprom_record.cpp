@@ -24,15 +24,16 @@ struct ValueField {
     T FtProgramData::*member;
 };
 
-// Record fields that libftdi keeps under a value of its own, unchanged (flags as 0 or 1).
-constexpr ValueField<uint16_t> kWordFields[] = {
+// Record fields that libftdi keeps under a value of its own, unchanged (flags as 0 or 1): the
+// base fields, and the FT232R's that a record of layout 2 carries.
+constexpr ValueField<uint16_t> kBaseFields[] = {
     {VENDOR_ID, &FtProgramData::VendorId},       {PRODUCT_ID, &FtProgramData::ProductId},
     {MAX_POWER, &FtProgramData::MaxPower},  // mA both sides; the image keeps 2 mA units
     {SELF_POWERED, &FtProgramData::SelfPowered}, {REMOTE_WAKEUP, &FtProgramData::RemoteWakeup},
     {USB_VERSION, &FtProgramData::USBVersion},
 };
 
-constexpr ValueField<uint8_t> kByteFields[] = {
+constexpr ValueField<uint8_t> kFt232rFields[] = {
     {EXTERNAL_OSCILLATOR, &FtProgramData::UseExtOsc},
     {HIGH_CURRENT, &FtProgramData::HighDriveIOs},
     {SUSPEND_PULL_DOWNS, &FtProgramData::PullDownEnableR},
@@ -108,22 +109,24 @@ FtStatus ReadEepromRecord(ftdi_context* ctx, FtProgramData* data, std::string* e
         return blank ? FT_EEPROM_NOT_PROGRAMMED : FT_EEPROM_READ_FAILED;
     }
 
-    for (const auto& field : kWordFields) {
+    for (const auto& field : kBaseFields) {
         data->*field.member = static_cast<uint16_t>(Get(ctx, field.value));
     }
-    for (const auto& field : kByteFields) {
-        data->*field.member = static_cast<uint8_t>(Get(ctx, field.value));
-    }
-    const int invert = Get(ctx, INVERT);
-    for (const auto& bit : kInvertBits) {
-        data->*bit.member = (invert & bit.mask) != 0 ? 1 : 0;
-    }
-    // libftdi's channel A driver flag means VCP; the record's flag means D2XX.
-    data->RIsD2XX = Get(ctx, CHANNEL_A_DRIVER) != 0 ? 0 : 1;
     data->PnP = PnpFromImage(image);
-    data->EndpointSize = image[0x01];
     // libftdi decodes bit 4 of byte 0x0A for every chip, though it sets it only for older ones.
     data->USBVersionEnable = static_cast<uint8_t>(Get(ctx, USE_USB_VERSION));
+    if (data->Version >= 2) {
+        for (const auto& field : kFt232rFields) {
+            data->*field.member = static_cast<uint8_t>(Get(ctx, field.value));
+        }
+        const int invert = Get(ctx, INVERT);
+        for (const auto& bit : kInvertBits) {
+            data->*bit.member = (invert & bit.mask) != 0 ? 1 : 0;
+        }
+        // libftdi's channel A driver flag means VCP; the record's flag means D2XX.
+        data->RIsD2XX = Get(ctx, CHANNEL_A_DRIVER) != 0 ? 0 : 1;
+        data->EndpointSize = image[0x01];
+    }
 
     // libftdi leaves a string it found empty as null; ask only for those it has.
     std::array<char, 128> manufacturer{};
@@ -153,9 +156,10 @@ FtStatus ProgramEepromRecord(ftdi_context* ctx, const FtProgramData& data, std::
         *error = "FT_EE_Program: a text of the record is missing";
         return FT_INVALID_PARAMETER;
     }
-    const bool cbusValid = data.Cbus0 <= kLastCbusOption && data.Cbus1 <= kLastCbusOption &&
-                           data.Cbus2 <= kLastCbusOption && data.Cbus3 <= kLastCbusOption &&
-                           data.Cbus4 <= kLastCbus4Option;
+    const bool cbusValid =
+        data.Version < 2 || (data.Cbus0 <= kLastCbusOption && data.Cbus1 <= kLastCbusOption &&
+                             data.Cbus2 <= kLastCbusOption && data.Cbus3 <= kLastCbusOption &&
+                             data.Cbus4 <= kLastCbus4Option);
     if (data.Signature1 != 0x00000000 || data.Signature2 != 0xFFFFFFFF ||
         data.MaxPower < ft232r::kMinMaxPower || data.MaxPower > ft232r::kMaxMaxPower ||
         !cbusValid ||
@@ -171,20 +175,22 @@ FtStatus ProgramEepromRecord(ftdi_context* ctx, const FtProgramData& data, std::
         return FT_EEPROM_WRITE_FAILED;
     }
     ftdi_eeprom_set_strings(ctx, manufacturer, description, serial);
-    for (const auto& field : kWordFields) {
+    for (const auto& field : kBaseFields) {
         ftdi_set_eeprom_value(ctx, field.value, data.*field.member);
     }
-    for (const auto& field : kByteFields) {
-        ftdi_set_eeprom_value(ctx, field.value, data.*field.member);
+    // A record of an older layout has no FT232R fields: they go out as 0.
+    const bool ft232rFields = data.Version >= 2;
+    for (const auto& field : kFt232rFields) {
+        ftdi_set_eeprom_value(ctx, field.value, ft232rFields ? data.*field.member : 0);
     }
     int invert = 0;
     for (const auto& bit : kInvertBits) {
-        if (data.*bit.member != 0) {
+        if (ft232rFields && data.*bit.member != 0) {
             invert |= bit.mask;
         }
     }
     ftdi_set_eeprom_value(ctx, INVERT, invert);
-    ftdi_set_eeprom_value(ctx, CHANNEL_A_DRIVER, data.RIsD2XX != 0 ? 0 : 1);
+    ftdi_set_eeprom_value(ctx, CHANNEL_A_DRIVER, ft232rFields && data.RIsD2XX != 0 ? 0 : 1);
     ftdi_set_eeprom_value(ctx, IS_NOT_PNP, data.PnP != 0 ? 0 : 1);
     ftdi_set_eeprom_value(ctx, CHANNEL_A_TYPE, CHANNEL_IS_UART);
     // The FT232R has no isochronous endpoints.

@@ -24,7 +24,8 @@ inline constexpr std::size_t kSerialNumberCapacity = 16;
 // descriptors share (libftdi's own check lets through strings that run into the checksum).
 bool StringsFitFt232r(std::size_t manufacturer, std::size_t description, std::size_t serial);
 
-// Fills the FT232R's fields of the record and the four strings it points to; the header, the
+// Fills the FT232R's fields of the record (those of layout 2 only when Version is 2 or more)
+// and the four strings it points to; the header, the
 // dual-channel fields and the older revision's Rev4, IsoIn, IsoOut, PullDownEnable and
 // SerNumEnable keep what the caller put there, as do the record and the buffers on failure.
 // A blank image gives FT_EEPROM_NOT_PROGRAMMED, one with a wrong checksum

@@ -248,7 +248,7 @@ class LibftdiDriver::Device {
         if (gone_) {
             return goneStatus();
         }
-        return libftdi::ReadEepromRecord(ctx_.get(), data, &error);
+        return unlessGone(libftdi::ReadEepromRecord(ctx_.get(), data, &error));
     }
 
     FtStatus programEeprom(const FtProgramData& data) {
@@ -260,7 +260,7 @@ class LibftdiDriver::Device {
         queue_.clear();
         unsampled_ = 0;
         ftdi_set_latency_timer(ctx_.get(), kLatencyMs);
-        return status;
+        return unlessGone(status);
     }
 
   private:
@@ -269,6 +269,22 @@ class LibftdiDriver::Device {
     FtStatus goneStatus() {
         error = "the device is gone (unplugged or re-enumerated); close and open it again";
         return FT_IO_ERROR;
+    }
+
+    // libftdi's EEPROM calls hide libusb's code: a failure may be a device that went. A fetch
+    // tells (and keeps what it fetches); a device that is gone fails with FT_IO_ERROR, as every
+    // other call does.
+    FtStatus unlessGone(FtStatus status) {
+        if (status == FT_EEPROM_READ_FAILED || status == FT_EEPROM_WRITE_FAILED) {
+            const std::string eepromError = error;
+            std::size_t got = 0;
+            fetch(kFetchMax, &got);
+            error = eepromError;
+            if (gone_) {
+                return FT_IO_ERROR;
+            }
+        }
+        return status;
     }
 
     FtStatus failure(FtStatus status, const char* call) {

@@ -190,7 +190,7 @@ TEST_F(InterruptTest, DisabledOrMaskedRequestsWait) {
 
 TEST_F(InterruptTest, IdleEndsWithAnInterruptAndResumesAfterTheInstruction) {
     r.place(0x0100, {0x43, 0x87, 0x01, 0x08, 0x80, 0xFE});  // ORL PCON,#1; INC R0; SJMP $
-    r.place(0x000B, {0x09, kReti});                          // INC R1; RETI
+    r.place(0x000B, {0x09, kReti});                         // INC R1; RETI
     r.set(TMOD, 0x02);
     r.set(TL0, 0xF0);
     r.set(IE, kEA | kET0);

@@ -41,7 +41,8 @@ TEST(OpcodeMapTest, CyclesAndLengthOfEveryOpcode) {
         const int cycles = core.step();
         EXPECT_EQ(cycles, kCycles[op >> 4][op & 15] - '0') << "opcode " << std::hex << op;
         if (!leavesSequence(op)) {
-            EXPECT_EQ(core.pc(), kAt + (kBytes[op >> 4][op & 15] - '0')) << "opcode " << std::hex << op;
+            EXPECT_EQ(core.pc(), kAt + (kBytes[op >> 4][op & 15] - '0'))
+                << "opcode " << std::hex << op;
         }
     }
 }

@@ -10,7 +10,8 @@
 namespace sim::mcs51::test {
 
 struct ProgramRig {
-    explicit ProgramRig(Variant variant = Variant::i8052) : code(0x10000, 0x00), core(code, {.variant = variant}) {}
+    explicit ProgramRig(Variant variant = Variant::i8052)
+        : code(0x10000, 0x00), core(code, {.variant = variant}) {}
 
     void place(std::uint16_t address, std::initializer_list<std::uint8_t> bytes) {
         for (std::uint8_t b : bytes) {

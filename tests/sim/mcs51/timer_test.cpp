@@ -10,8 +10,12 @@ namespace {
 using namespace sfr;
 using test::NopRig;
 
-std::uint16_t timer0(const NopRig& r) { return static_cast<std::uint16_t>(r.sfr(TH0) << 8 | r.sfr(TL0)); }
-std::uint16_t timer2(const NopRig& r) { return static_cast<std::uint16_t>(r.sfr(TH2) << 8 | r.sfr(TL2)); }
+std::uint16_t timer0(const NopRig& r) {
+    return static_cast<std::uint16_t>(r.sfr(TH0) << 8 | r.sfr(TL0));
+}
+std::uint16_t timer2(const NopRig& r) {
+    return static_cast<std::uint16_t>(r.sfr(TH2) << 8 | r.sfr(TL2));
+}
 
 struct TimerModeCase {
     const char* name;

@@ -83,7 +83,8 @@ TEST_P(UartRateTest, TransmitsAtTheConfiguredRateAndSetsTiAtTheStopBit) {
     EXPECT_NEAR(f.bitRate, c.baud, c.baud * 1e-6) << c.name;
     EXPECT_NE(r.sfr(SCON) & kTI, 0);
     // The start bit waits for the bit clock: it begins within one bit time of the write.
-    EXPECT_LE(f.start, r.core.clocksToTime(24) + std::chrono::nanoseconds(static_cast<long>(1e9 / c.baud)));
+    EXPECT_LE(f.start,
+              r.core.clocksToTime(24) + std::chrono::nanoseconds(static_cast<long>(1e9 / c.baud)));
     // TI rises when the stop bit begins, i.e. within the last NOP's machine cycle.
     const double bitsSoFar = static_cast<double>((r.core.now() - f.start).count()) * c.baud / 1e9;
     EXPECT_NEAR(bitsSoFar, f.dataBits + 1, 0.05 + c.baud / 1e6) << c.name;
@@ -108,8 +109,8 @@ TEST_F(UartTest, TxdPinCarriesTheFrame) {
 TEST_F(UartTest, Mode0OnlySetsTi) {
     writeSbufFirst(0x55);
     r.set(SCON, 0x00);
-    r.core.step();  // the write (2 cycles)
-    r.steps(5);
+    r.core.step();  // the write, in the first of its 2 cycles
+    r.steps(6);
     EXPECT_EQ(r.sfr(SCON) & kTI, 0);
     r.core.step();
     EXPECT_NE(r.sfr(SCON) & kTI, 0);

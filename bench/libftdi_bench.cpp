@@ -1,0 +1,232 @@
+// What the libftdi backend adds to "Provést": the engine benchmark's runs (chip erase,
+// programming and verification of a full FLASH image, on the AT89S8253 also of a full EEPROM
+// image and its read-back) through Debian's libftdi and the libusb stand-in on the simulated
+// board, beside the same runs on the simulated driver. The program's exchanges must stay the
+// same; the host's CPU time is measured on recorded answers, once at the driver's level (the
+// engine alone) and once at the USB level (engine, libftdi backend, libftdi and the stand-in's
+// libusb layer), and compared with the time the samples take on the wire. Prints a Markdown
+// table; exits non-zero when a chip does not end up holding the images or an exchange count
+// differs.
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+#include <memory>
+#include <random>
+#include <span>
+#include <string_view>
+
+#include "bench/answer_recorder.h"
+#include "bench/answer_replay.h"
+#include "bench/bench_host.h"
+#include "bench/usb_answer_tape.h"
+#include "programmer/isp/execute_sequence.h"
+#include "sim/at89/chip_factory.h"
+#include "sim/sim_board.h"
+#include "sim/sim_driver.h"
+#include "tests/usb/libusb_standin/ft232r_usb_device.h"
+#include "usb/libftdi/libftdi_driver.h"
+
+namespace bench {
+namespace {
+
+using sim::at89::ChipKind;
+
+constexpr int kTimedRuns = 5;
+
+struct Scenario {
+    const char* target;
+    ChipKind kind;
+    bool pageMode;
+};
+
+struct PathFigures {
+    uint64_t writes = 0;  // FT_Write calls of the program
+    uint64_t reads = 0;
+    double wireSeconds = 0;
+    double runSeconds = 0;  // modelled time of the whole run
+    bool correct = false;
+};
+
+void FillRandomly(programmer::MemoryImage& image, uint32_t seed) {
+    static constexpr char kDigits[] = "0123456789ABCDEF";
+    std::mt19937 random(seed);
+    for (uint32_t a = 0; a < image.sizeBytes(); ++a) {
+        const auto v = static_cast<uint8_t>(random());
+        const char text[2] = {kDigits[v >> 4], kDigits[v & 0x0F]};
+        image.store(a, std::string_view(text, 2));
+    }
+}
+
+bool Holds(std::span<const uint8_t> memory, const programmer::MemoryImage& image) {
+    for (uint32_t a = 0; a < image.sizeBytes(); ++a) {
+        if (memory[a] != isp::CellValue(image, a)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+std::unique_ptr<BenchHost> MakeHost(common::ManualClock& clock, const Scenario& s) {
+    const bool s8253 = s.kind == ChipKind::AT89S8253;
+    const int rows = s.kind == ChipKind::AT89S51 ? 256 : s.kind == ChipKind::AT89S52 ? 512 : 768;
+    auto host =
+        std::make_unique<BenchHost>(clock, s8253, s.kind == ChipKind::AT89S52, rows, s.pageMode);
+    FillRandomly(host->flash(), 1);
+    FillRandomly(host->eeprom(), 2);
+    return host;
+}
+
+// One "Provést" through `driver`; the chip is checked against the images afterwards.
+void Execute(usb::FtDriver& driver, BenchHost& host) {
+    auto usb = std::make_unique<usb::UsbDevice>(driver, host.dialogs());
+    usb->UsbErrorReportEnabled = false;
+    usb->OpenUsbDevice();
+    isp::IspLink link(*usb, host);
+    isp::ExecuteSequence sequence(link, host);
+    sequence.Execute_ButtonClick();
+    usb->CloseUsbDevice();
+}
+
+PathFigures Finish(const AnswerRecording& recording, const sim::SimBoard& board, BenchHost& host,
+                   sim::at89::At89Chip& chip, bool s8253, common::Clock::Duration start,
+                   const common::Clock& clock) {
+    PathFigures f;
+    f.writes = recording.written.size();
+    f.reads = recording.read.size();
+    f.wireSeconds = std::chrono::duration<double>(board.counters().wireTime).count();
+    f.runSeconds = std::chrono::duration<double>(clock.now() - start).count();
+    f.correct = host.succeeded() && host.shown().shown.empty() &&
+                Holds(chip.code(), host.flash()) && (!s8253 || Holds(chip.eeprom(), host.eeprom()));
+    return f;
+}
+
+// The best of kTimedRuns of `run`, in CPU seconds; false in `ok` if any run went wrong.
+template <class Run>
+double BestCpuSeconds(Run run, bool& ok) {
+    double best = 1e9;
+    for (int i = 0; i < kTimedRuns; ++i) {
+        const std::clock_t start = std::clock();
+        ok = run() && ok;
+        const std::clock_t end = std::clock();
+        best = std::min(best, static_cast<double>(end - start) / CLOCKS_PER_SEC);
+    }
+    return best;
+}
+
+struct Figures {
+    PathFigures sim;
+    PathFigures libftdi;
+    uint64_t usbOut = 0;
+    uint64_t usbIn = 0;
+    double engineCpu = 0;
+    double libftdiCpu = 0;
+    bool replayed = true;
+};
+
+Figures Measure(const Scenario& s) {
+    const bool s8253 = s.kind == ChipKind::AT89S8253;
+    Figures f;
+
+    // The simulated driver, recording the driver-level answers.
+    common::ManualClock simClock;
+    auto simHost = MakeHost(simClock, s);
+    auto simChip = sim::at89::makeChip(s.kind);
+    auto* simTarget = simChip.get();
+    sim::SimBoard simBoard(simClock, std::move(simChip));
+    sim::SimDriver simDriver(simBoard);
+    AnswerRecording answers;
+    AnswerRecorder answerRecorder(simDriver, answers);
+    const auto simStart = simClock.now();
+    Execute(answerRecorder, *simHost);
+    f.sim = Finish(answers, simBoard, *simHost, *simTarget, s8253, simStart, simClock);
+
+    // The libftdi backend over the stand-in, recording the USB-level answers.
+    common::ManualClock clock;
+    auto host = MakeHost(clock, s);
+    auto chip = sim::at89::makeChip(s.kind);
+    auto* target = chip.get();
+    sim::SimBoard board(clock, std::move(chip));
+    UsbAnswerTape tape;
+    AnswerRecording calls;
+    {
+        standin::Ft232rUsbDevice device(board);
+        UsbAnswerRecorder usbRecorder(device, tape);
+        usb::LibftdiDriver libftdi(clock);
+        AnswerRecorder callRecorder(libftdi, calls);
+        const auto start = clock.now();
+        Execute(callRecorder, *host);
+        f.libftdi = Finish(calls, board, *host, *target, s8253, start, clock);
+        f.usbOut = device.outTransfers();
+        f.usbIn = device.inTransfers();
+    }
+
+    // The host alone on the driver-level answers, and with the libftdi path on the USB ones.
+    AnswerReplay replay(answers);
+    f.engineCpu = BestCpuSeconds(
+        [&] {
+            replay.rewind();
+            simHost->clearResults();
+            Execute(replay, *simHost);
+            return replay.consumed() && simHost->succeeded();
+        },
+        f.replayed);
+    UsbAnswerReplay usbReplay(tape);
+    common::ManualClock replayClock;
+    f.libftdiCpu = BestCpuSeconds(
+        [&] {
+            usbReplay.rewind();
+            host->clearResults();
+            usb::LibftdiDriver libftdi(replayClock);
+            Execute(libftdi, *host);
+            return usbReplay.consumed() && host->succeeded();
+        },
+        f.replayed);
+    return f;
+}
+
+}  // namespace
+}  // namespace bench
+
+int main() {
+    using bench::Scenario;
+    using sim::at89::ChipKind;
+    const Scenario scenarios[] = {
+        {"AT89S51", ChipKind::AT89S51, false},
+        {"AT89S52", ChipKind::AT89S52, false},
+        {"AT89S8253", ChipKind::AT89S8253, false},
+        {"AT89S8253", ChipKind::AT89S8253, true},
+    };
+    std::printf(
+        "| Target | Mode | FT_Write / FT_Read calls (simulated driver) | USB OUT / IN transfers | "
+        "Wire time at 1.5 MHz | Run time, simulated driver -> libftdi | Host CPU, engine | Host "
+        "CPU, engine + libftdi path | libftdi path CPU / wire |\n");
+    std::printf("|---|---|---|---|---|---|---|---|---|\n");
+    bool ok = true;
+    for (const auto& s : scenarios) {
+        const bench::Figures f = bench::Measure(s);
+        const bool same = f.libftdi.writes == f.sim.writes && f.libftdi.reads == f.sim.reads;
+        const bool correct = f.sim.correct && f.libftdi.correct && f.replayed;
+        std::printf(
+            "| %s | %s | %llu / %llu (%llu / %llu) | %llu / %llu | %.3f s | %.3f s -> %.3f s | "
+            "%.1f ms | %.1f ms | %.3f %% |%s%s\n",
+            s.target, s.pageMode ? "page" : "byte",
+            static_cast<unsigned long long>(f.libftdi.writes),
+            static_cast<unsigned long long>(f.libftdi.reads),
+            static_cast<unsigned long long>(f.sim.writes),
+            static_cast<unsigned long long>(f.sim.reads), static_cast<unsigned long long>(f.usbOut),
+            static_cast<unsigned long long>(f.usbIn), f.libftdi.wireSeconds, f.sim.runSeconds,
+            f.libftdi.runSeconds, f.engineCpu * 1e3, f.libftdiCpu * 1e3,
+            100.0 * f.libftdiCpu / f.libftdi.wireSeconds, same ? "" : " **exchanges differ**",
+            correct ? "" : " **chip does not hold the images**");
+        ok = ok && same && correct;
+    }
+    std::printf(
+        "\nHost CPU: the best of %d runs on recorded answers, without the simulated board: at the "
+        "driver's level for the engine alone, at the USB level for the engine with the libftdi "
+        "backend, Debian's libftdi and the stand-in's libusb layer. Run time is modelled time, "
+        "the latency timer's waits included.\n",
+        bench::kTimedRuns);
+    return ok ? 0 : 1;
+}

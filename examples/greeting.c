@@ -1,0 +1,50 @@
+/* Greets on the UART at 9600 baud, then sends back every character it receives.
+ *
+ * For the AT89S52 and AT89S8253 with the board's 12 MHz crystal: timer 2 is the baud-rate
+ * generator, 12 MHz / (32 x (65536 - RCAP2)). RCAP2 = 65536 - 39 gives 9615 baud, 0.16 %
+ * above 9600. (The AT89S51 has no timer 2, and timer 1 cannot make 9600 baud from 12 MHz.)
+ * The text is Windows-1250, the terminal's character set: 0xEC is "e" with caron.
+ *
+ * Build: sdcc -mmcs51 greeting.c   (gives greeting.ihx, which vornik and vornik-cli load) */
+
+__sfr __at(0x98) SCON;
+__sfr __at(0x99) SBUF;
+__sfr __at(0xC8) T2CON;
+__sfr __at(0xCA) RCAP2L;
+__sfr __at(0xCB) RCAP2H;
+__sfr __at(0xCC) TL2;
+__sfr __at(0xCD) TH2;
+__sbit __at(0x98) RI;
+__sbit __at(0x99) TI;
+
+#define RELOAD (65536u - 39u)
+
+static void put(char c) {
+    SBUF = c;
+    while (!TI) {
+    }
+    TI = 0;
+}
+
+static void say(const char* text) {
+    while (*text) {
+        put(*text++);
+    }
+}
+
+void main(void) {
+    SCON = 0x50; /* mode 1: 8 data bits, receiver on */
+    RCAP2H = RELOAD >> 8;
+    RCAP2L = RELOAD & 0xFF;
+    TH2 = RELOAD >> 8;
+    TL2 = RELOAD & 0xFF;
+    T2CON = 0x34; /* RCLK and TCLK from timer 2, timer 2 running */
+    say("Ahoj, sv\xEC" "te! Tady AT89 na 9600 Bd.\r\n");
+    for (;;) {
+        if (RI) {
+            char c = SBUF;
+            RI = 0;
+            put(c);
+        }
+    }
+}

@@ -1,0 +1,352 @@
+#include "programmer/cli/board_session.h"
+
+#include <algorithm>
+#include <array>
+#include <string>
+#include <vector>
+
+#include "programmer/cli/config_values.h"
+#include "programmer/cli/image_files.h"
+#include "programmer/cli/terminal_session.h"
+#include "programmer/isp/instructions.h"
+#include "programmer/main/target_detection.h"
+#include "programmer/tools/link_action.h"
+#include "programmer/tools/target_commands.h"
+#include "programmer/tools/tool_messages.h"
+
+namespace cli {
+
+namespace {
+
+using programmer::Target;
+using programmer::TargetInfo;
+
+constexpr std::string_view kOk = "ok";
+constexpr std::string_view kFailed = "FAILED";
+constexpr std::string_view kSkipped = "skipped";
+
+std::string Memories(const isp::ExecuteSelection& s) {
+    if (s.flash && s.eeprom) {
+        return "FLASH, EEPROM";
+    }
+    return s.flash ? "FLASH" : "EEPROM";
+}
+
+std::string ModeText(bool pageMode) {
+    return pageMode ? " (page mode)" : " (byte mode)";
+}
+
+}  // namespace
+
+BoardSession::BoardSession(const Options& options, usb::FtDriver& driver, common::Clock& clock,
+                           Console& console, Images& images,
+                           std::function<bool(const TargetInfo&)> loadImages)
+    : options_(options),
+      clock_(clock),
+      console_(console),
+      images_(images),
+      loadImages_(std::move(loadImages)),
+      dialogs_(console),
+      host_(clock, console, dialogs_, marks_, images),
+      usb_(driver, dialogs_),
+      link_(usb_, host_),
+      sequence_(link_, host_) {}
+
+BoardSession::~BoardSession() {
+    if (open_) {
+        // Result not examined: the run is over either way.
+        usb_.CloseUsbDevice();
+    }
+}
+
+const TargetInfo& BoardSession::InForce() const {
+    return programmer::CatalogueEntry(marks_.linkTarget());
+}
+
+bool BoardSession::PageMode() const {
+    return InForce().hasEeprom && options_.pageMode.value_or(true);
+}
+
+ExitStatus BoardSession::Run(int terminalInput) {
+    // The USB layer's own texts for a board that cannot be opened; afterwards every part
+    // reports its failures in its own words, as in the window.
+    usb_.UsbErrorReportEnabled = true;
+    if (usb_.OpenUsbDevice() != usb::FT_OK) {
+        return ExitStatus::Device;
+    }
+    usb_.UsbErrorReportEnabled = false;
+    open_ = true;
+    host_.setConnected(true);
+
+    using Step = ExitStatus (BoardSession::*)();
+    const std::array<Step, 6> steps{&BoardSession::ResolveTarget, &BoardSession::ReadSignatures,
+                                    &BoardSession::Execute,       &BoardSession::ReadFlash,
+                                    &BoardSession::Configure,     &BoardSession::Reset};
+    for (Step step : steps) {
+        if (const ExitStatus status = (this->*step)(); status != ExitStatus::Success) {
+            return status;
+        }
+    }
+    if (options_.terminal) {
+        TerminalSession terminal(usb_, clock_, console_);
+        terminal.Run({options_.baud, options_.crlf, options_.terminalMilliseconds}, terminalInput);
+        console_.result("terminal", kOk);
+    }
+    return ExitStatus::Success;
+}
+
+ExitStatus BoardSession::ResolveTarget() {
+    if (!options_.NeedsLink()) {
+        return ExitStatus::Success;
+    }
+    if (options_.target) {
+        marks_.setChecked(*options_.target, true);
+        marks_.setDefault(*options_.target);
+        console_.result("target", std::string(InForce().name));
+    } else {
+        auto select = [this](Target target) {
+            marks_.ResetMCUChoice();
+            marks_.setChecked(target, true);
+            marks_.setDefault(target);
+        };
+        const auto detection = programmer::AutodetectMCU(link_, marks_, dialogs_, select);
+        if (detection != programmer::DetectionResult::Detected) {
+            console_.result("target", std::string(kFailed));
+            if (detection == programmer::DetectionResult::NotRecognised) {
+                // An information in the window, where the user then chooses; here it ends
+                // the run.
+                if (console_.quiet()) {
+                    console_.error(programmer::kNotRecognisedMessage);
+                }
+                console_.error("give the target with --target");
+            }
+            return ExitStatus::Device;
+        }
+        console_.result("target", std::string(InForce().name) + " (detected)");
+        try {
+            CheckTargetOffers(options_, InForce());
+        } catch (const UsageError& e) {
+            console_.error(e.what());
+            return ExitStatus::Usage;
+        }
+        if (!loadImages_(InForce())) {
+            return ExitStatus::File;
+        }
+    }
+    marks_.setVerifyDisabled(options_.noSignatureCheck);
+    return ExitStatus::Success;
+}
+
+ExitStatus BoardSession::ReadSignatures() {
+    if (!options_.detect) {
+        return ExitStatus::Success;
+    }
+    tools::LinkAction action(host_, link_);
+    if (!action.ready()) {
+        console_.result("detect", kFailed);
+        return ExitStatus::Device;
+    }
+    const tools::SignatureAddresses at =
+        tools::AtmelSignatureAddresses(InForce().target == Target::AT89S8253);
+    const auto manufacturer = tools::ReadSignatureByte(link_, at.manufacturer);
+    const auto device = manufacturer ? tools::ReadSignatureByte(link_, at.device) : std::nullopt;
+    if (!device) {
+        dialogs_.message(common::DialogKind::Error, tools::kAtmelSignReadFailed);
+        console_.result("detect", kFailed);
+        return ExitStatus::Device;
+    }
+    console_.result("detect", "manufacturer " + SignatureText(*manufacturer) + ", device " +
+                                  SignatureText(*device));
+    return ExitStatus::Success;
+}
+
+ExitStatus BoardSession::Execute() {
+    isp::ExecuteSelection s;
+    s.erase = options_.erase;
+    s.program = options_.write;
+    s.verify = options_.verify;
+    s.readEeprom = !options_.readEeprom.empty();
+    s.flash = !options_.flash.empty();
+    s.eeprom = !options_.eeprom.empty();
+    s.pageMode = PageMode();
+    if (!s.erase && !s.program && !s.verify && !s.readEeprom) {
+        return ExitStatus::Success;
+    }
+    host_.BeginExecute(s);
+    sequence_.Execute_ButtonClick();
+    const ExecuteReport& r = host_.report();
+
+    if (!r.eraseStarted && !r.programStarted && !r.verifyStarted && !r.readStarted) {
+        // The link was not set up; it has said why.
+        console_.result("connect", kFailed);
+        return ExitStatus::Device;
+    }
+    ExitStatus status = ExitStatus::Success;
+    auto report = [&](bool asked, std::string operation, bool started, bool ok,
+                      ExitStatus failure) {
+        if (!asked) {
+            return;
+        }
+        if (status != ExitStatus::Success || !started) {
+            console_.result(operation, kSkipped);
+            return;
+        }
+        console_.result(operation, ok ? kOk : kFailed);
+        if (!ok) {
+            status = failure;
+        }
+    };
+    const std::string memories = Memories(s) + ModeText(s.pageMode);
+    report(s.erase, "erase", r.eraseStarted, r.eraseDone, ExitStatus::Device);
+    report(s.program, "write " + memories, r.programStarted, r.program.value_or(false),
+           ExitStatus::Device);
+    if (s.verify && r.verify == false && !r.verifyDifference) {
+        console_.error("verification stopped: a USB transfer failed");
+    }
+    report(s.verify, "verify " + memories, r.verifyStarted, r.verify.value_or(false),
+           r.verifyDifference ? ExitStatus::Verification : ExitStatus::Device);
+    if (s.readEeprom && r.read == false) {
+        console_.error("reading stopped: a USB transfer failed");
+    }
+    report(s.readEeprom, "read EEPROM" + ModeText(s.pageMode) + " -> " + options_.readEeprom,
+           r.readStarted, r.read.value_or(false), ExitStatus::Device);
+    if (status != ExitStatus::Success) {
+        return status;
+    }
+    if (s.readEeprom &&
+        !WriteHexFile(options_.readEeprom, ImageBytes(images_.readEeprom), console_)) {
+        return ExitStatus::File;
+    }
+    return ExitStatus::Success;
+}
+
+ExitStatus BoardSession::ReadFlash() {
+    if (options_.readFlash.empty()) {
+        return ExitStatus::Success;
+    }
+    const bool pageMode = PageMode();
+    const std::string operation = "read FLASH" + ModeText(pageMode) + " -> " + options_.readFlash;
+    bool ok = false;
+    {
+        tools::LinkAction action(host_, link_);
+        if (action.ready()) {
+            // Prepared as the execute sequence prepares its EEPROM read.
+            host_.SetStatus(4, 0);
+            usb_.PurgeUsbTransmit();
+            usb_.PurgeUsbReceive();
+            link_.TxLength = 0;
+            images_.readFlash.reset("");
+            isp::MemoryOperations& ops = sequence_.operations();
+            ok = pageMode ? ops.Read_PageMode(images_.readFlash, InForce().flashPageSize,
+                                              isp::kReadFlashPage)
+                          : ops.Read_ByteMode(images_.readFlash, isp::kReadFlashByte);
+            if (!ok) {
+                console_.error("reading stopped: a USB transfer failed");
+            }
+        }
+    }
+    console_.result(operation, ok ? kOk : kFailed);
+    if (!ok) {
+        return ExitStatus::Device;
+    }
+    if (!WriteHexFile(options_.readFlash, ImageBytes(images_.readFlash), console_)) {
+        return ExitStatus::File;
+    }
+    return ExitStatus::Success;
+}
+
+ExitStatus BoardSession::Configure() {
+    const Options& o = options_;
+    if (!o.writeUserSignature && !o.readUserSignature && !o.writeFuses && !o.readFuses &&
+        !o.writeLockBits && !o.readLockBits) {
+        return ExitStatus::Success;
+    }
+    tools::LinkAction action(host_, link_);
+    if (!action.ready()) {
+        console_.result("connect", kFailed);
+        return ExitStatus::Device;
+    }
+    auto fail = [&](std::string_view operation, std::string_view text) {
+        dialogs_.message(common::DialogKind::Error, text);
+        console_.result(operation, kFailed);
+        return ExitStatus::Device;
+    };
+
+    if (o.writeUserSignature) {
+        // Checked before the board was opened.
+        const tools::UserSignatureCells cells = ParseUserSignature(*o.writeUserSignature);
+        if (!tools::WriteUserSignature(link_, cells.bytes)) {
+            return fail("write user signature", tools::kUserSignWriteFailed);
+        }
+        console_.result("write user signature", kOk);
+    }
+    if (o.readUserSignature) {
+        std::array<uint8_t, tools::kUserSignatureSize> bytes{};
+        if (!tools::ReadUserSignature(link_, [&](uint8_t a, uint8_t v) { bytes[a] = v; })) {
+            return fail("read user signature", tools::kUserSignReadFailed);
+        }
+        console_.data(FormatUserSignature(bytes));
+        console_.result("read user signature", kOk);
+    }
+    if (o.writeFuses) {
+        if (!tools::WriteFuses(link_, tools::FuseWriteByte(*o.writeFuses))) {
+            return fail("write fuses", tools::kFusesWriteFailed);
+        }
+        console_.result("write fuses", "ok (" + FormatFuses(*o.writeFuses) + ")");
+    }
+    if (o.readFuses) {
+        const auto answer = tools::ReadFuses(link_);
+        if (!answer) {
+            return fail("read fuses", tools::kFusesReadFailed);
+        }
+        console_.result("read fuses", FormatFuses(tools::FusesFromByte(*answer)));
+    }
+    const tools::LockFamily family = InForce().target == Target::AT89S8253
+                                         ? tools::LockFamily::AT89S8253
+                                         : tools::LockFamily::AT89S5x;
+    if (o.writeLockBits) {
+        // The AT89S8253 takes its lock bits in one write. The AT89S51/52 go up one lock mode
+        // per write, so the modes up to the one asked for are written in turn, as the window
+        // lets its boxes be checked one step at a time; every lock bit up to the highest one
+        // named ends up programmed.
+        tools::LockStates written = *o.writeLockBits;
+        std::vector<tools::LockStates> writes{written};
+        if (family == tools::LockFamily::AT89S5x) {
+            writes.clear();
+            const int level = tools::LockLevel(written);
+            for (int step = 1; step <= std::max(level, 1); ++step) {
+                for (size_t n = 0; n < written.size(); ++n) {
+                    written[n] = static_cast<int>(n) < std::min(step, level);
+                }
+                writes.push_back(written);
+            }
+        }
+        for (const tools::LockStates& states : writes) {
+            if (!tools::WriteLockBits(link_, tools::LockWriteByte(family, states))) {
+                return fail("write lock bits", tools::kLockBitsWriteFailed);
+            }
+        }
+        console_.result("write lock bits", "ok (" + FormatLockBits(written) + ")");
+    }
+    if (o.readLockBits) {
+        const auto answer = tools::ReadLockBits(link_);
+        if (!answer) {
+            return fail("read lock bits", tools::kLockBitsReadFailed);
+        }
+        console_.result("read lock bits", FormatLockBits(tools::LocksFromRead(family, *answer)));
+    }
+    return ExitStatus::Success;
+}
+
+ExitStatus BoardSession::Reset() {
+    if (!options_.reset) {
+        return ExitStatus::Success;
+    }
+    const uint32_t errors = dialogs_.errorCount();
+    sequence_.Reset_ButtonClick();
+    const bool ok = dialogs_.errorCount() == errors;
+    console_.result("reset", ok ? kOk : kFailed);
+    return ok ? ExitStatus::Success : ExitStatus::Device;
+}
+
+}  // namespace cli

@@ -1,0 +1,60 @@
+#pragma once
+// The part of a run that has the board: the USB device opened on the chosen driver, the
+// programming link, the execute sequence and the operations over them.
+
+#include <functional>
+
+#include "common/clock.h"
+#include "programmer/cli/cli_dialogs.h"
+#include "programmer/cli/cli_host.h"
+#include "programmer/cli/cli_options.h"
+#include "programmer/cli/console.h"
+#include "programmer/cli/exit_status.h"
+#include "programmer/isp/execute_sequence.h"
+#include "programmer/isp/isp_link.h"
+#include "programmer/main/target_marks.h"
+#include "usb/ft_driver.h"
+#include "usb/usb_device.h"
+
+namespace cli {
+
+class BoardSession {
+  public:
+    // `loadImages` (re)loads the images for a target once it is known; false after it has
+    // printed why a file was refused. Everything must outlive the session.
+    BoardSession(const Options& options, usb::FtDriver& driver, common::Clock& clock,
+                 Console& console, Images& images,
+                 std::function<bool(const programmer::TargetInfo&)> loadImages);
+    ~BoardSession();
+    BoardSession(const BoardSession&) = delete;
+    BoardSession& operator=(const BoardSession&) = delete;
+
+    // Opens the board and runs every operation asked for.
+    ExitStatus Run(int terminalInput);
+
+  private:
+    ExitStatus ResolveTarget();
+    ExitStatus ReadSignatures();
+    ExitStatus Execute();
+    ExitStatus ReadFlash();
+    ExitStatus Configure();
+    ExitStatus Reset();
+    bool PageMode() const;
+    const programmer::TargetInfo& InForce() const;
+
+    const Options& options_;
+    common::Clock& clock_;
+    Console& console_;
+    Images& images_;
+    std::function<bool(const programmer::TargetInfo&)> loadImages_;
+
+    CliDialogs dialogs_;
+    programmer::TargetMarks marks_;
+    CliHost host_;
+    usb::UsbDevice usb_;
+    isp::IspLink link_;
+    isp::ExecuteSequence sequence_;
+    bool open_ = false;
+};
+
+}  // namespace cli

@@ -1,0 +1,74 @@
+#include "programmer/cli/cli_host.h"
+
+#include <chrono>
+
+namespace cli {
+
+void Images::SizeFor(const programmer::TargetInfo& target) {
+    const auto rows = static_cast<int>(programmer::FlashRows(target));
+    flash.resize(rows);
+    flash.reset("FF");
+    readFlash.resize(rows);
+    readFlash.reset("");
+    eeprom.reset("FF");
+    readEeprom.reset("");
+}
+
+void CliHost::BeginExecute(const isp::ExecuteSelection& selection) {
+    selection_ = selection;
+    report_ = {};
+    statusKind_ = 0;
+}
+
+void CliHost::Wait(uint32_t milliseconds) {
+    const common::Clock::Duration until = clock_.now() + std::chrono::milliseconds(milliseconds);
+    while (clock_.now() < until) {
+        clock_.sleepUntil(until);
+    }
+}
+
+void CliHost::SetStatus(int kind, uint32_t percent) {
+    if (kind != statusKind_) {
+        statusKind_ = kind;
+        switch (kind) {
+            case 1:
+                report_.eraseStarted = true;
+                break;
+            case 2:
+                report_.programStarted = true;
+                break;
+            case 3:
+                report_.verifyStarted = true;
+                errorsAtVerifyStart_ = dialogs_.errorCount();
+                break;
+            case 4:
+                report_.readStarted = true;
+                break;
+            default:
+                break;
+        }
+    }
+    if (kind == 1 && percent >= 100) {
+        report_.eraseDone = true;
+    }
+    console_.progress(kind, percent);
+}
+
+void CliHost::SetVerifyStatus(bool ok) {
+    report_.verify = ok;
+    report_.verifyDifference = !ok && dialogs_.errorCount() > errorsAtVerifyStart_;
+}
+
+bool CliHost::S8253Checked() const {
+    return marks_.checked(programmer::Target::AT89S8253);
+}
+
+bool CliHost::S52Checked() const {
+    return marks_.checked(programmer::Target::AT89S52);
+}
+
+uint16_t CliHost::FlashPageSize() const {
+    return programmer::CatalogueEntry(marks_.linkTarget()).flashPageSize;
+}
+
+}  // namespace cli

@@ -1,0 +1,403 @@
+#include "programmer/cli/cli_options.h"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <charconv>
+#include <set>
+
+#include "programmer/cli/config_values.h"
+#include "programmer/tools/terminal_line.h"
+#include "sim/at89/chip_kind.h"
+
+namespace cli {
+
+namespace {
+
+using Apply = void (*)(Options&, std::string_view);
+
+struct OptionSpec {
+    std::string_view name;       // without the leading "--"
+    std::string_view valueName;  // empty for a switch
+    std::string_view help;
+    Apply apply;
+};
+
+struct OptionGroup {
+    std::string_view title;
+    std::span<const OptionSpec> options;
+};
+
+bool SameText(std::string_view a, std::string_view b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+        return std::tolower(static_cast<unsigned char>(x)) ==
+               std::tolower(static_cast<unsigned char>(y));
+    });
+}
+
+std::optional<programmer::Target> ParseTarget(std::string_view text) {
+    if (SameText(text, "auto")) {
+        return std::nullopt;
+    }
+    for (const auto& info : programmer::kTargetCatalogue) {
+        if (SameText(text, info.name)) {
+            return info.target;
+        }
+    }
+    throw UsageError("unknown target '" + std::string(text) +
+                     "' (auto, AT89S51, AT89S52 or AT89S8253)");
+}
+
+uint32_t ParseBaud(std::string_view text) {
+    uint32_t value = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    const auto& rates = tools::TerminalLine::kBaudRates;
+    if (ec != std::errc{} || end != text.data() + text.size() ||
+        std::find(rates.begin(), rates.end(), value) == rates.end()) {
+        throw UsageError("unsupported baud rate '" + std::string(text) +
+                         "' (300, 600, 1200, 2400, 4800 or 9600)");
+    }
+    return value;
+}
+
+uint32_t ParseSeconds(std::string_view text) {
+    // Whole seconds with up to three decimals, "2" or "0.5".
+    uint64_t whole = 0;
+    const char* p = text.data();
+    const char* end = text.data() + text.size();
+    const auto [afterWhole, ec] = std::from_chars(p, end, whole);
+    bool ok = ec == std::errc{} && whole <= 24 * 3600;
+    uint32_t millis = 0;
+    const char* q = afterWhole;
+    if (ok && q != end && *q == '.') {
+        ++q;
+        int digits = 0;
+        while (q != end && digits < 3 && std::isdigit(static_cast<unsigned char>(*q)) != 0) {
+            millis = millis * 10 + static_cast<uint32_t>(*q - '0');
+            ++q;
+            ++digits;
+        }
+        ok = digits > 0;
+        for (; digits < 3; ++digits) {
+            millis *= 10;
+        }
+    }
+    if (!ok || q != end) {
+        throw UsageError("bad time '" + std::string(text) + "' (seconds, e.g. 2 or 0.5)");
+    }
+    return static_cast<uint32_t>(whole * 1000 + millis);
+}
+
+constexpr std::array kBoardOptions{
+    OptionSpec{
+        "driver", "NAME", "board backend: sim, ftdi or d2xx (default: $VORNIK_DRIVER, else ftdi)",
+        [](Options& o, std::string_view v) {
+            if (v != "sim" && v != "ftdi" && v != "d2xx") {
+                throw UsageError("unknown driver '" + std::string(v) + "' (sim, ftdi or d2xx)");
+            }
+            o.driver = v;
+        }},
+    OptionSpec{"sim-target", "CHIP",
+               "simulated chip: AT89S51, AT89S52, AT89S8253 or none (default: "
+               "$VORNIK_SIM_TARGET, else AT89S8253)",
+               [](Options& o, std::string_view v) {
+                   if (v.empty() || !sim::at89::chipKindFromName(v)) {
+                       throw UsageError("unknown simulated chip '" + std::string(v) +
+                                        "' (AT89S51, AT89S52, AT89S8253 or none)");
+                   }
+                   o.simTarget = v;
+               }},
+    OptionSpec{"sim-flash", "FILE",
+               "preload the simulated chip's FLASH from an Intel HEX file (the rest erased)",
+               [](Options& o, std::string_view v) { o.simFlashIn = v; }},
+    OptionSpec{"sim-eeprom", "FILE", "preload the simulated chip's EEPROM the same way",
+               [](Options& o, std::string_view v) { o.simEepromIn = v; }},
+    OptionSpec{"sim-save-flash", "FILE",
+               "at the end of the run, whatever its outcome, write the simulated chip's FLASH "
+               "to an Intel HEX file",
+               [](Options& o, std::string_view v) { o.simFlashOut = v; }},
+    OptionSpec{"sim-save-eeprom", "FILE", "the same for the simulated chip's EEPROM",
+               [](Options& o, std::string_view v) { o.simEepromOut = v; }},
+    OptionSpec{"sim-loopback", "",
+               "the simulated board's TXD wired back to its RXD (the terminal hears itself)",
+               [](Options& o, std::string_view) { o.simLoopback = true; }},
+    OptionSpec{"sim-real-time", "",
+               "the simulated board takes real time (default: modelled time, no waiting)",
+               [](Options& o, std::string_view) { o.simRealTime = true; }},
+};
+
+constexpr std::array kTargetOptions{
+    OptionSpec{"target", "CHIP",
+               "auto, AT89S51, AT89S52 or AT89S8253 (default auto: detected by its signature)",
+               [](Options& o, std::string_view v) { o.target = ParseTarget(v); }},
+    OptionSpec{"no-signature-check", "",
+               "do not compare the target's signature with the chosen target (\"Vypnout "
+               "ověření\")",
+               [](Options& o, std::string_view) { o.noSignatureCheck = true; }},
+};
+
+constexpr std::array kImageOptions{
+    OptionSpec{"flash", "FILE",
+               "FLASH image: an Intel HEX file, or @test-program for the built-in test program",
+               [](Options& o, std::string_view v) { o.flash = v; }},
+    OptionSpec{"eeprom", "FILE", "EEPROM image (AT89S8253): an Intel HEX file",
+               [](Options& o, std::string_view v) { o.eeprom = v; }},
+    OptionSpec{"accept-missing-end", "",
+               "use an image whose file ends without an end record (refused otherwise)",
+               [](Options& o, std::string_view) { o.acceptMissingEnd = true; }},
+    OptionSpec{"byte-mode", "", "program, verify and read byte by byte",
+               [](Options& o, std::string_view) { o.pageMode = false; }},
+    OptionSpec{"page-mode", "",
+               "program, verify and read in pages (AT89S8253; the default where offered)",
+               [](Options& o, std::string_view) { o.pageMode = true; }},
+};
+
+constexpr std::array kOperationOptions{
+    OptionSpec{"detect", "", "read and print the manufacturer and device signature",
+               [](Options& o, std::string_view) { o.detect = true; }},
+    OptionSpec{"erase", "", "erase the chip (FLASH, EEPROM and lock bits)",
+               [](Options& o, std::string_view) { o.erase = true; }},
+    OptionSpec{"write", "", "program the images given with --flash and --eeprom",
+               [](Options& o, std::string_view) { o.write = true; }},
+    OptionSpec{"verify", "", "compare the whole memory of each image given with the image",
+               [](Options& o, std::string_view) { o.verify = true; }},
+    OptionSpec{"read-eeprom", "FILE", "read the EEPROM back into an Intel HEX file",
+               [](Options& o, std::string_view v) { o.readEeprom = v; }},
+    OptionSpec{"read-flash", "FILE", "read the FLASH back into an Intel HEX file",
+               [](Options& o, std::string_view v) { o.readFlash = v; }},
+    OptionSpec{"write-user-signature", "BYTES",
+               "write the 64-byte user signature (AT89S8253): 64 hex bytes, or one to fill all",
+               [](Options& o, std::string_view v) { o.writeUserSignature = std::string(v); }},
+    OptionSpec{"read-user-signature", "", "read and print the user signature",
+               [](Options& o, std::string_view) { o.readUserSignature = true; }},
+    OptionSpec{"write-fuses", "LIST",
+               "write the fuses (AT89S8253): the ones to enable, from serial-prog, x2-clock, "
+               "user-sign, external-clock; or all, or none",
+               [](Options& o, std::string_view v) { o.writeFuses = ParseFuseList(v); }},
+    OptionSpec{"read-fuses", "", "read and print the fuses",
+               [](Options& o, std::string_view) { o.readFuses = true; }},
+    OptionSpec{"write-lock-bits", "LIST",
+               "write the lock bits: the ones to program, from 1, 2, 3; or none (AT89S51/52: "
+               "the highest one named sets the lock mode)",
+               [](Options& o, std::string_view v) { o.writeLockBits = ParseLockList(v); }},
+    OptionSpec{"read-lock-bits", "", "read and print the lock bits",
+               [](Options& o, std::string_view) { o.readLockBits = true; }},
+    OptionSpec{"reset", "", "pulse the target's reset and let it run",
+               [](Options& o, std::string_view) { o.reset = true; }},
+    OptionSpec{"terminal", "",
+               "last: talk to the target's UART, stdin to the target, the target to stdout",
+               [](Options& o, std::string_view) { o.terminal = true; }},
+    OptionSpec{"baud", "RATE", "terminal rate: 300 (default), 600, 1200, 2400, 4800 or 9600",
+               [](Options& o, std::string_view v) { o.baud = ParseBaud(v); }},
+    OptionSpec{"crlf", "", "terminal: show every received CR as CR LF (\"CR=CR+LF\")",
+               [](Options& o, std::string_view) { o.crlf = true; }},
+    OptionSpec{"terminal-time", "SECONDS",
+               "terminal: end after this time (default: 1 s after the end of stdin with nothing "
+               "received)",
+               [](Options& o, std::string_view v) { o.terminalMilliseconds = ParseSeconds(v); }},
+};
+
+constexpr std::array kOutputOptions{
+    OptionSpec{"quiet", "", "print only results and errors, no progress and no information",
+               [](Options& o, std::string_view) { o.quiet = true; }},
+    OptionSpec{"help", "", "show this help", [](Options& o, std::string_view) { o.help = true; }},
+    OptionSpec{"version", "", "show the version",
+               [](Options& o, std::string_view) { o.version = true; }},
+};
+
+constexpr std::array kGroups{
+    OptionGroup{"Board", kBoardOptions},
+    OptionGroup{"Target", kTargetOptions},
+    OptionGroup{"Images", kImageOptions},
+    OptionGroup{"Operations (always run in this order)", kOperationOptions},
+    OptionGroup{"Output", kOutputOptions},
+};
+
+constexpr size_t kHelpColumn = 29;
+constexpr size_t kHelpWidth = 79;
+
+std::vector<std::string_view> Words(std::string_view text) {
+    std::vector<std::string_view> words;
+    size_t start = 0;
+    while (start < text.size()) {
+        const size_t end = std::min(text.find(' ', start), text.size());
+        if (end > start) {
+            words.push_back(text.substr(start, end - start));
+        }
+        start = end + 1;
+    }
+    return words;
+}
+
+const OptionSpec* FindOption(std::string_view name) {
+    for (const auto& group : kGroups) {
+        for (const auto& spec : group.options) {
+            if (spec.name == name) {
+                return &spec;
+            }
+        }
+    }
+    return nullptr;
+}
+
+void CheckCombination(const Options& o, const std::set<std::string_view>& given) {
+    if (!o.AnyOperation()) {
+        throw UsageError("nothing to do: give at least one operation");
+    }
+    const bool images = !o.flash.empty() || !o.eeprom.empty();
+    if ((o.write || o.verify) && !images) {
+        throw UsageError("--write and --verify need an image (--flash or --eeprom)");
+    }
+    if (images && !o.write && !o.verify) {
+        throw UsageError("an image given with --flash or --eeprom needs --write or --verify");
+    }
+    if (o.eeprom == kTestProgramSource) {
+        throw UsageError("the test program is a FLASH image");
+    }
+    for (std::string_view terminalOnly : {"baud", "crlf", "terminal-time"}) {
+        if (given.contains(terminalOnly) && !o.terminal) {
+            throw UsageError("--" + std::string(terminalOnly) + " needs --terminal");
+        }
+    }
+    if (given.contains("byte-mode") && given.contains("page-mode")) {
+        throw UsageError("--byte-mode and --page-mode exclude each other");
+    }
+}
+
+}  // namespace
+
+bool Options::NeedsLink() const {
+    return detect || erase || write || verify || !readEeprom.empty() || !readFlash.empty() ||
+           writeUserSignature || readUserSignature || writeFuses || readFuses || writeLockBits ||
+           readLockBits;
+}
+
+bool Options::AnySimOption() const {
+    return simRealTime || simLoopback || !simFlashIn.empty() || !simEepromIn.empty() ||
+           !simFlashOut.empty() || !simEepromOut.empty();
+}
+
+bool Options::AnyOperation() const {
+    return NeedsLink() || reset || terminal;
+}
+
+Options ParseOptions(std::span<const std::string_view> args) {
+    Options options;
+    std::set<std::string_view> given;
+    for (size_t i = 0; i < args.size(); ++i) {
+        std::string_view arg = args[i];
+        if (arg.size() < 3 || !arg.starts_with("--")) {
+            throw UsageError("unexpected argument '" + std::string(arg) + "'");
+        }
+        arg.remove_prefix(2);
+        std::optional<std::string_view> value;
+        if (const size_t eq = arg.find('='); eq != std::string_view::npos) {
+            value = arg.substr(eq + 1);
+            arg = arg.substr(0, eq);
+        }
+        const OptionSpec* spec = FindOption(arg);
+        if (spec == nullptr) {
+            throw UsageError("unknown option '--" + std::string(arg) + "'");
+        }
+        if (spec->valueName.empty()) {
+            if (value) {
+                throw UsageError("--" + std::string(arg) + " takes no value");
+            }
+        } else {
+            if (given.contains(spec->name)) {
+                throw UsageError("--" + std::string(arg) + " given twice");
+            }
+            if (!value) {
+                if (i + 1 >= args.size()) {
+                    throw UsageError("--" + std::string(arg) + " needs a value (" +
+                                     std::string(spec->valueName) + ")");
+                }
+                value = args[++i];
+            }
+        }
+        given.insert(spec->name);
+        spec->apply(options, value.value_or(std::string_view{}));
+    }
+    if (!options.help && !options.version) {
+        CheckCombination(options, given);
+    }
+    return options;
+}
+
+void CheckTargetOffers(const Options& o, const programmer::TargetInfo& target) {
+    if (target.hasEeprom) {
+        return;
+    }
+    auto refuse = [&](std::string_view what) {
+        throw UsageError("the " + std::string(target.name) + " has no " + std::string(what));
+    };
+    if (!o.eeprom.empty() || !o.readEeprom.empty()) {
+        refuse("data EEPROM");
+    }
+    if (o.writeUserSignature || o.readUserSignature) {
+        refuse("user signature");
+    }
+    if (o.writeFuses || o.readFuses) {
+        refuse("user fuses");
+    }
+    if (o.pageMode.value_or(false)) {
+        refuse("page mode");
+    }
+}
+
+std::string HelpText() {
+    std::string text =
+        "Usage: vornik-cli [OPTION]...\n"
+        "Programs AT89S51, AT89S52 and AT89S8253 microcontrollers through the Vornik USB\n"
+        "board, with the same engine, loader and messages as the vornik window.\n";
+    for (const auto& group : kGroups) {
+        text.append("\n").append(group.title).append(":\n");
+        for (const auto& spec : group.options) {
+            std::string head = "  --" + std::string(spec.name);
+            if (!spec.valueName.empty()) {
+                head.append(" ").append(spec.valueName);
+            }
+            text.append(head);
+            size_t column = head.size();
+            if (column + 2 > kHelpColumn) {
+                text.append("\n");
+                column = 0;
+            }
+            // The help words, wrapped to the width.
+            for (std::string_view word : Words(spec.help)) {
+                if (column > kHelpColumn && column + 1 + word.size() > kHelpWidth) {
+                    text.append("\n");
+                    column = 0;
+                }
+                if (column < kHelpColumn) {
+                    text.append(kHelpColumn - column, ' ');
+                    column = kHelpColumn;
+                } else {
+                    text.append(" ");
+                    ++column;
+                }
+                text.append(word);
+                column += word.size();
+            }
+            text.append("\n");
+        }
+    }
+    text.append(
+        "\n"
+        "Before anything is sent to the target, the image files are read and checked; a bad\n"
+        "file ends the run with its line number and nothing is written. With --target auto the\n"
+        "target is detected first when an operation needs the programming link. The operations\n"
+        "run in the order listed above and the run ends at the first failure. The simulated\n"
+        "board lives in this process only: each run starts with a fresh chip, which the\n"
+        "--sim-* options preload and save.\n"
+        "\n"
+        "Exit status: 0 everything asked succeeded, 1 internal error, 2 usage error, 3 file\n"
+        "error, 4 device error, 5 verification failure.\n"
+        "\n"
+        "Example:\n"
+        "  vornik-cli --driver sim --erase --write --verify --flash @test-program \\\n"
+        "             --read-eeprom eeprom.hex\n");
+    return text;
+}
+
+}  // namespace cli

@@ -1,0 +1,86 @@
+#pragma once
+// The command line of vornik-cli as data: every option with its value, its help text and what
+// it sets, in the order --help lists them.
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "programmer/main/target_catalogue.h"
+#include "programmer/tools/config_bits.h"
+
+namespace cli {
+
+// The FLASH source that names the built-in test program instead of a file.
+inline constexpr std::string_view kTestProgramSource = "@test-program";
+
+struct Options {
+    bool help = false;
+    bool version = false;
+    bool quiet = false;
+
+    // Board.
+    std::string driver;     // empty: $VORNIK_DRIVER, else the default backend
+    std::string simTarget;  // empty: $VORNIK_SIM_TARGET, else AT89S8253
+    bool simRealTime = false;
+    bool simLoopback = false;
+    std::string simFlashIn, simEepromIn, simFlashOut, simEepromOut;
+
+    // Target.
+    std::optional<programmer::Target> target;  // nothing: detected by its signature
+    bool noSignatureCheck = false;
+
+    // Images and mode.
+    std::string flash;  // a file, or kTestProgramSource
+    std::string eeprom;
+    bool acceptMissingEnd = false;
+    std::optional<bool> pageMode;  // nothing: page mode where the target offers it
+
+    // Operations, run in this order.
+    bool detect = false;
+    bool erase = false;
+    bool write = false;
+    bool verify = false;
+    std::string readEeprom;
+    std::string readFlash;
+    std::optional<std::string> writeUserSignature;
+    bool readUserSignature = false;
+    std::optional<tools::FuseStates> writeFuses;
+    bool readFuses = false;
+    std::optional<tools::LockStates> writeLockBits;
+    bool readLockBits = false;
+    bool reset = false;
+    bool terminal = false;
+    uint32_t baud = 300;
+    bool crlf = false;
+    std::optional<uint32_t> terminalMilliseconds;
+
+    // Anything that needs the programming link (and so a known target).
+    bool NeedsLink() const;
+    // Any of the --sim-* options.
+    bool AnySimOption() const;
+    // Anything at all to do on the board.
+    bool AnyOperation() const;
+};
+
+// A command line that cannot be run; the text says why, in English.
+class UsageError : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
+
+// Parses the arguments after the program name; throws UsageError. Checks everything that
+// does not need the board or the files.
+Options ParseOptions(std::span<const std::string_view> args);
+
+// Throws UsageError when an option asks for what the target does not have: the EEPROM, the
+// user signature, the fuses and the page mode are the AT89S8253's only.
+void CheckTargetOffers(const Options& options, const programmer::TargetInfo& target);
+
+std::string HelpText();
+
+}  // namespace cli

@@ -1,0 +1,52 @@
+#pragma once
+// What vornik-cli prints. Results and information go to stdout, errors and progress to
+// stderr. On a terminal the progress is one line redrawn in place and cleared before anything
+// else is printed; otherwise it is plain lines at every quarter.
+
+#include <cstdint>
+#include <cstdio>
+#include <string_view>
+
+namespace cli {
+
+class Console {
+  public:
+    // The streams must outlive the console. `quiet` drops progress and information; results
+    // and errors are always printed.
+    Console(std::FILE* out, std::FILE* err, bool quiet);
+    ~Console();
+    Console(const Console&) = delete;
+    Console& operator=(const Console&) = delete;
+
+    // One result line per operation: "<operation>: <outcome>".
+    void result(std::string_view operation, std::string_view outcome);
+    // Information as the window would show it in a dialog, and data (signatures, bytes read).
+    void info(std::string_view text);
+    void data(std::string_view text);
+    // "vornik-cli: <text>", or "<where>: <text>" when the place is known (FILE or FILE:LINE).
+    void error(std::string_view text);
+    void error(std::string_view where, std::string_view text);
+    // The engine's status line: kind 1 erase, 2 programming, 3 verification, 4 reading; kind 0
+    // clears it.
+    void progress(int kind, uint32_t percent);
+    // Raw bytes for the terminal mode, written at once.
+    void terminalOutput(std::string_view utf8);
+
+    bool quiet() const { return quiet_; }
+
+  private:
+    void clearProgress();
+    void line(std::FILE* stream, std::string_view a, std::string_view b = {},
+              std::string_view c = {});
+
+    std::FILE* out_;
+    std::FILE* err_;
+    bool quiet_;
+    bool progressOnTerminal_;
+    bool progressShown_ = false;  // a terminal progress line is on screen
+    bool outMidLine_ = false;     // the terminal's output left stdout inside a line
+    int kind_ = 0;
+    int lastStep_ = -1;  // plain lines: the last quarter printed, or the last percent drawn
+};
+
+}  // namespace cli

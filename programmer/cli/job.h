@@ -1,0 +1,24 @@
+#pragma once
+// One run of vornik-cli: the images read and checked first, then the board opened and the
+// operations run in their fixed order (detect, erase, write, verify, read, user signature,
+// fuses, lock bits, reset, terminal), ending at the first failure.
+
+#include <string>
+
+#include "programmer/cli/cli_options.h"
+#include "programmer/cli/console.h"
+#include "programmer/cli/exit_status.h"
+
+namespace cli {
+
+// What the environment chooses when the options do not: $VORNIK_DRIVER, $VORNIK_SIM_TARGET.
+struct Environment {
+    std::string driver;
+    std::string simTarget;
+};
+
+// Runs the options on the board; `terminalInput` is the descriptor the terminal mode reads.
+ExitStatus RunJob(const Options& options, const Environment& environment, Console& console,
+                  int terminalInput);
+
+}  // namespace cli

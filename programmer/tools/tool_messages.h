@@ -1,0 +1,18 @@
+#pragma once
+// The failure texts of the fuse, lock-bit and signature actions, toolkit-free, shown by the
+// auxiliary windows and printed by the command line for the same failures. Each follows the
+// link's own "Chyba zápisu!" for the failed transfer.
+
+#include <string_view>
+
+namespace tools {
+
+inline constexpr std::string_view kFusesReadFailed = "Chyba čtení nastavení!";
+inline constexpr std::string_view kFusesWriteFailed = "Chyba zápisu nastavení!";
+inline constexpr std::string_view kLockBitsReadFailed = "Chyba čtení zámků!";
+inline constexpr std::string_view kLockBitsWriteFailed = "Chyba zápisu zámků!";
+inline constexpr std::string_view kAtmelSignReadFailed = "Chyba čtení ATMEL podpisu!";
+inline constexpr std::string_view kUserSignReadFailed = "Chyba čtení uživatelského podpisu!";
+inline constexpr std::string_view kUserSignWriteFailed = "Chyba zápisu uživatelského podpisu!";
+
+}  // namespace tools

@@ -1,0 +1,33 @@
+#include "programmer/tools/tool_window_set.h"
+
+namespace tools {
+
+ToolWindowSet::ToolWindowSet(ToolHost& host, isp::IspLink& link, usb::UsbDevice& usb,
+                             common::Dialogs& dialogs, QWidget* owner)
+    : fuses_(std::make_unique<FusesForm>(host, link, dialogs, owner)),
+      terminal_(std::make_unique<TerminalForm>(host, usb, dialogs, owner)),
+      signs_(std::make_unique<SignsForm>(host, link, dialogs, owner)) {}
+
+// The windows go before the owner does, in the reverse order of their creation.
+ToolWindowSet::~ToolWindowSet() {
+    signs_.reset();
+    terminal_.reset();
+    fuses_.reset();
+}
+
+void ToolWindowSet::resetForNewBoard() {
+    signs_->HideStatusLabels();
+    fuses_->ResetFuses();
+    fuses_->ResetLockBits();
+    terminal_->ResetTerminal();
+    signs_->ResetUserSign();
+    signs_->ResetATMELSign();
+}
+
+void ToolWindowSet::setBoardControlsEnabled(bool enabled) {
+    fuses_->DependentInterfaceControl(enabled);
+    terminal_->DependentInterfaceControl(enabled);
+    signs_->DependentInterfaceControl(enabled);
+}
+
+}  // namespace tools

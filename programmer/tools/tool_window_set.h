@@ -1,0 +1,47 @@
+#pragma once
+// The programmer's three auxiliary windows, created in the order fuses, terminal, signatures
+// and alive as long as this object; what the main window asks of them goes through the
+// ToolWindows interface.
+
+#include <QWidget>
+#include <memory>
+
+#include "common/dialogs.h"
+#include "programmer/isp/isp_link.h"
+#include "programmer/main/tool_windows.h"
+#include "programmer/tools/fuses_form.h"
+#include "programmer/tools/signs_form.h"
+#include "programmer/tools/terminal_form.h"
+#include "programmer/tools/tool_host.h"
+#include "usb/usb_device.h"
+
+namespace tools {
+
+class ToolWindowSet final : public programmer::ToolWindows {
+  public:
+    // The collaborators must outlive the windows. The windows are top-level; `owner`, when
+    // given, keeps them in front of it.
+    ToolWindowSet(ToolHost& host, isp::IspLink& link, usb::UsbDevice& usb, common::Dialogs& dialogs,
+                  QWidget* owner = nullptr);
+    ~ToolWindowSet() override;
+
+    // programmer::ToolWindows
+    void resetForNewBoard() override;
+    void setBoardControlsEnabled(bool enabled) override;
+    void showFuses() override { fuses_->ShowWindow(); }
+    void showTerminal() override { terminal_->ShowWindow(); }
+    void showSigns() override { signs_->ShowWindow(); }
+    // Before a chip erase.
+    void resetLockBits() { fuses_->ResetLockBits(); }
+
+    FusesForm& fuses() { return *fuses_; }
+    TerminalForm& terminal() { return *terminal_; }
+    SignsForm& signs() { return *signs_; }
+
+  private:
+    std::unique_ptr<FusesForm> fuses_;
+    std::unique_ptr<TerminalForm> terminal_;
+    std::unique_ptr<SignsForm> signs_;
+};
+
+}  // namespace tools

@@ -1,0 +1,51 @@
+#pragma once
+// Runs the vornik-cli binary the way a user does: arguments, stdin, and the exit status,
+// stdout and stderr it leaves. Every test works in a fresh temporary folder; the board's
+// environment variables are removed so that only the options choose.
+
+#include <cstdint>
+#include <filesystem>
+#include <span>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace cli_test {
+
+struct CliResult {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+// Bytes of a whole memory as our loader sees a HEX file: every address, FF where the file
+// has no byte. Fails the test when the loader refuses the file.
+std::vector<uint8_t> LoadedBytes(const std::filesystem::path& file, uint32_t size);
+
+class CliTest : public ::testing::Test {
+  protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // vornik-cli with the arguments; `environment` entries are added as NAME=value.
+    CliResult Run(const std::vector<std::string>& args, const std::string& input = {},
+                  const std::vector<std::string>& environment = {});
+    // The same on the simulated board, with --driver sim --sim-target CHIP first.
+    CliResult RunSim(const std::string& chip, std::vector<std::string> args,
+                     const std::string& input = {});
+
+    std::filesystem::path Path(const std::string& name) const { return dir_ / name; }
+    std::string File(const std::string& name, const std::string& content) const;
+    // A HEX file of the bytes written by our writer (16-byte records, every byte).
+    std::string HexFile(const std::string& name, std::span<const uint8_t> bytes) const;
+    std::string Read(const std::string& name) const;
+
+  private:
+    std::filesystem::path dir_;
+};
+
+// Bytes of a memory: `count` pseudo-random values (a fixed sequence per seed) and FF after.
+std::vector<uint8_t> Pattern(uint32_t size, uint32_t count, uint32_t seed);
+
+}  // namespace cli_test

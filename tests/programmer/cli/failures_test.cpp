@@ -1,0 +1,200 @@
+// Each class of failure with its exit status and its message, and the promise behind reading
+// the files first: a refused file leaves the chip as it was.
+
+#include <gmock/gmock.h>
+
+#include <string>
+#include <vector>
+
+#include "cli_runner.h"
+
+namespace cli_test {
+namespace {
+
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+constexpr int kUsage = 2;
+constexpr int kFile = 3;
+constexpr int kDevice = 4;
+constexpr int kVerification = 5;
+
+struct UsageCase {
+    std::string name;
+    std::vector<std::string> args;
+    std::string message;
+};
+void PrintTo(const UsageCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class UsageErrors : public CliTest, public ::testing::WithParamInterface<UsageCase> {};
+
+TEST_P(UsageErrors, EndWithStatus2BeforeTheBoardIsTouched) {
+    const UsageCase& c = GetParam();
+    std::vector<std::string> args{"--driver", "sim"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const CliResult r = Run(args);
+    EXPECT_EQ(r.status, kUsage);
+    EXPECT_THAT(r.err, HasSubstr(c.message));
+    EXPECT_THAT(r.out, Not(HasSubstr("target:")));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, UsageErrors,
+    ::testing::Values(
+        UsageCase{"UnknownOption", {"--erase", "--wipe"}, "unknown option '--wipe'"},
+        UsageCase{"MissingValue", {"--read-flash"}, "--read-flash needs a value (FILE)"},
+        UsageCase{"NothingToDo", {}, "nothing to do"},
+        UsageCase{"WriteWithoutImage", {"--write"}, "need an image"},
+        UsageCase{"ImageWithoutAction", {"--erase", "--flash", "a.hex"}, "needs --write"},
+        UsageCase{"BadBaud", {"--terminal", "--baud", "1234"}, "unsupported baud rate '1234'"},
+        UsageCase{"UnknownFuse", {"--write-fuses", "turbo"}, "unknown fuse 'turbo'"},
+        UsageCase{"NoEepromOnS52",
+                  {"--target", "AT89S52", "--read-eeprom", "x.hex"},
+                  "the AT89S52 has no data EEPROM"},
+        UsageCase{"NoPageModeOnS51",
+                  {"--target", "AT89S51", "--page-mode", "--write", "--flash", "@test-program"},
+                  "the AT89S51 has no page mode"},
+        // The window's own refusal of a user-signature cell without a byte.
+        UsageCase{"ShortUserSignature",
+                  {"--write-user-signature", "00 11 22"},
+                  "Uživatelský podpis nelze zapsat: buňka na adrese 03H je prázdná."}),
+    [](const auto& info) { return info.param.name; });
+
+TEST_F(CliTest, RefusesAnOperationTheDetectedTargetDoesNotOffer) {
+    const CliResult r = RunSim("AT89S52", {"--read-fuses"});
+    EXPECT_EQ(r.status, kUsage);
+    EXPECT_THAT(r.out, HasSubstr("target: AT89S52 (detected)"));
+    EXPECT_THAT(r.err, HasSubstr("the AT89S52 has no user fuses"));
+}
+
+// Bad HEX files: the loader's text with the file and the line, status 3, and the chip just as
+// it was before the run, not even erased.
+struct BadFile {
+    std::string name;
+    std::string chip;
+    std::string content;
+    int line;
+    std::string message;
+};
+void PrintTo(const BadFile& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class BadFiles : public CliTest, public ::testing::WithParamInterface<BadFile> {};
+
+TEST_P(BadFiles, AreReportedWithTheirLineAndNothingIsWritten) {
+    const BadFile& c = GetParam();
+    const uint32_t size = c.chip == "AT89S51" ? 4096 : 12288;
+    const std::vector<uint8_t> before = Pattern(size, size, 9);
+    const std::string preload = HexFile("before.hex", before);
+    const std::string bad = File("bad.hex", c.content);
+    const CliResult r = RunSim(c.chip, {"--sim-flash", preload, "--erase", "--write", "--verify",
+                                        "--flash", bad, "--sim-save-flash", Path("after.hex")});
+    EXPECT_EQ(r.status, kFile);
+    EXPECT_THAT(r.err, HasSubstr(bad + ":" + std::to_string(c.line) + ": " + c.message + "\n"));
+    EXPECT_THAT(r.out, Not(HasSubstr("erase")));
+    EXPECT_EQ(LoadedBytes(Path("after.hex"), size), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BadFiles,
+    ::testing::Values(
+        BadFile{"ShortRecord", "AT89S8253", ":00000000\n:0300300002337A1F\n:00000001FF\n", 1,
+                "Neúplný záznam na řádku 1!"},
+        BadFile{"ChecksumOnLine2", "AT89S8253", ":0300300002337A1E\n:0300300002337A1F\n", 2,
+                "Neplatný kontrolní součet na řádku 2!"},
+        BadFile{"Format", "AT89S8253", ":0300300002337A1E\n:0300300002337A1E\n:0300 30\n", 3,
+                "Neplatný formát souboru!"},
+        BadFile{"RecordType", "AT89S8253", ":020000040000FA\n:00000001FF\n", 1,
+                "Neplatný typ záznamu na řádku 1!"},
+        // Fits the AT89S8253 that is assumed until detection; refused once the AT89S51 is
+        // detected, still before anything is written.
+        BadFile{"BeyondDetectedTarget", "AT89S51",
+                ":0300300002337A1E\n:01100000AA45\n:00000001FF\n", 2,
+                "Překročení povolené FLASH adresy na řádku 2!"}),
+    [](const auto& info) { return info.param.name; });
+
+TEST_F(CliTest, RefusesAFileWithoutEndRecordUnlessAccepted) {
+    const std::string file = File("noend.hex", ":0300300002337A1E\n");
+    const CliResult refused = RunSim("AT89S8253", {"--write", "--flash", file});
+    EXPECT_EQ(refused.status, kFile);
+    EXPECT_THAT(refused.err, HasSubstr("Chybí ukončení souboru. Data úspěšně načtena."));
+
+    const CliResult accepted =
+        RunSim("AT89S8253", {"--write", "--flash", file, "--accept-missing-end"});
+    EXPECT_EQ(accepted.status, 0) << accepted.err;
+}
+
+TEST_F(CliTest, ReportsFilesThatCannotBeReadOrWritten) {
+    const CliResult missing = RunSim("AT89S8253", {"--write", "--flash", Path("none.hex")});
+    EXPECT_EQ(missing.status, kFile);
+    EXPECT_THAT(missing.err, HasSubstr("Soubor nelze otevřít: " + Path("none.hex").string()));
+
+    const std::string output = Path("no-such-folder/eeprom.hex");
+    const CliResult unwritable = RunSim("AT89S8253", {"--read-eeprom", output});
+    EXPECT_EQ(unwritable.status, kFile);
+    EXPECT_THAT(unwritable.err, HasSubstr("Soubor nelze zapsat: " + output));
+}
+
+struct DeviceCase {
+    std::string name;
+    std::vector<std::string> args;
+    std::vector<std::string> messages;
+};
+void PrintTo(const DeviceCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class DeviceErrors : public CliTest, public ::testing::WithParamInterface<DeviceCase> {};
+
+TEST_P(DeviceErrors, EndWithStatus4AndTheWindowsMessages) {
+    const DeviceCase& c = GetParam();
+    const CliResult r = Run(c.args);
+    EXPECT_EQ(r.status, kDevice);
+    for (const std::string& message : c.messages) {
+        EXPECT_THAT(r.out + r.err, HasSubstr(message));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DeviceErrors,
+    ::testing::Values(
+        DeviceCase{"WrongTarget",
+                   {"--driver", "sim", "--sim-target", "AT89S52", "--target", "AT89S51", "--erase"},
+                   {"target: AT89S51", "Zvolený mikrokontrolér nesouhlasí s podpisem!"}},
+        DeviceCase{"EmptySocket",
+                   {"--driver", "sim", "--sim-target", "none", "--erase"},
+                   {"Mikrokontrolér nerozpoznán. Proveďte volbu ručně.", "--target"}},
+        // Without the signature check an empty socket is programmed: its data line floats
+        // high, so the write of 02h at 0000h (bit 7 clear) is never confirmed.
+        DeviceCase{"WriteNeverConfirmed",
+                   {"--driver", "sim", "--sim-target", "none", "--target", "AT89S8253",
+                    "--no-signature-check", "--byte-mode", "--write", "--flash", "@test-program"},
+                   {"Vypršel časový limit zápisu bloku!", "write FLASH (byte mode): FAILED"}}),
+    [](const auto& info) { return info.param.name; });
+
+TEST_F(CliTest, ReportsABackendThatIsNotThere) {
+    // Either not built, or built with no board attached.
+    const CliResult r = Run({"--driver", "d2xx", "--erase"});
+    EXPECT_EQ(r.status, kDevice);
+    EXPECT_FALSE(r.err.empty());
+}
+
+TEST_F(CliTest, ADifferenceIsAVerificationFailure) {
+    const std::string chip = HexFile("chip.hex", Pattern(12288, 100, 1));
+    const std::string image = HexFile("image.hex", Pattern(12288, 100, 2));
+    const CliResult r = RunSim("AT89S8253", {"--sim-flash", chip, "--verify", "--flash", image,
+                                             "--read-eeprom", Path("never.hex")});
+    EXPECT_EQ(r.status, kVerification);
+    EXPECT_THAT(r.err, HasSubstr("vornik-cli: Chyba ověření!\n"));
+    EXPECT_THAT(r.out, HasSubstr("verify FLASH (page mode): FAILED\n"));
+    // The run ends at the first failure.
+    EXPECT_THAT(r.out, HasSubstr("read EEPROM (page mode) -> " + Path("never.hex").string() +
+                                 ": skipped\n"));
+    EXPECT_FALSE(std::filesystem::exists(Path("never.hex")));
+}
+
+}  // namespace
+}  // namespace cli_test

@@ -1,0 +1,235 @@
+// Every operation of vornik-cli on each simulated chip, and the round trips through the
+// chip: an image written, read back and saved by the simulated chip gives the same HEX file.
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include <gmock/gmock.h>
+
+#include "cli_runner.h"
+#include "programmer/main/test_program.h"
+
+namespace cli_test {
+namespace {
+
+using ::testing::HasSubstr;
+
+struct Chip {
+    std::string name;
+    uint32_t flashSize;
+    std::string device;  // signature byte as printed
+    bool s8253;
+};
+void PrintTo(const Chip& c, std::ostream* os) {
+    *os << c.name;
+}
+
+const Chip kS51{"AT89S51", 4096, "51H", false};
+const Chip kS52{"AT89S52", 8192, "52H", false};
+const Chip kS8253{"AT89S8253", 12288, "73H", true};
+
+std::string PrintName(const ::testing::TestParamInfo<Chip>& info) {
+    return info.param.name;
+}
+
+class EveryChip : public CliTest, public ::testing::WithParamInterface<Chip> {};
+
+TEST_P(EveryChip, DetectsTheTargetAndPrintsItsSignatures) {
+    const Chip& chip = GetParam();
+    const CliResult r = RunSim(chip.name, {"--detect"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_THAT(r.out, HasSubstr("Detekován mikrokontrolér " + chip.name + "."));
+    EXPECT_THAT(r.out, HasSubstr("target: " + chip.name + " (detected)\n"));
+    EXPECT_THAT(r.out, HasSubstr("detect: manufacturer 1EH, device " + chip.device + "\n"));
+}
+
+TEST_P(EveryChip, PutsTheTestProgramIntoTheChip) {
+    const Chip& chip = GetParam();
+    const CliResult r = RunSim(chip.name, {"--erase", "--write", "--verify", "--flash",
+                                           "@test-program", "--sim-save-flash", Path("chip.hex")});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_THAT(r.out, HasSubstr("@test-program: Data úspěšně načtena.\n"));
+    EXPECT_THAT(r.out, HasSubstr("erase: ok\n"));
+
+    std::vector<uint8_t> expected(chip.flashSize, 0xFF);
+    for (const auto& fragment : programmer::kTestProgram) {
+        for (size_t i = 0; i + 1 < fragment.bytes.size(); i += 2) {
+            expected[fragment.address + i / 2] = static_cast<uint8_t>(
+                std::stoul(std::string(fragment.bytes.substr(i, 2)), nullptr, 16));
+        }
+    }
+    EXPECT_EQ(LoadedBytes(Path("chip.hex"), chip.flashSize), expected);
+}
+
+TEST_P(EveryChip, LocksThroughTheLockModesAndReadsThemBack) {
+    // The AT89S51/52 take one lock mode per write: asking for lock bit 3 goes through all.
+    const Chip& chip = GetParam();
+    const CliResult r = RunSim(chip.name, {"--write-lock-bits", "2", "--read-lock-bits"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string expected = chip.s8253 ? "1=off 2=on 3=off" : "1=on 2=on 3=off";
+    EXPECT_THAT(r.out, HasSubstr("write lock bits: ok (" + expected + ")\n"));
+    EXPECT_THAT(r.out, HasSubstr("read lock bits: " + expected + "\n"));
+}
+
+TEST_P(EveryChip, ResetsTheTarget) {
+    const CliResult r = RunSim(GetParam().name, {"--reset"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "reset: ok\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Chips, EveryChip, ::testing::Values(kS51, kS52, kS8253), PrintName);
+
+// FLASH written from a file that covers the whole memory, verified, read back into a file and
+// saved by the simulated chip: all three HEX files are the same text.
+struct FlashRoundTrip {
+    Chip chip;
+    std::string mode;
+};
+void PrintTo(const FlashRoundTrip& c, std::ostream* os) {
+    *os << c.chip.name + " " + c.mode;
+}
+
+class FlashRoundTrips : public CliTest, public ::testing::WithParamInterface<FlashRoundTrip> {};
+
+TEST_P(FlashRoundTrips, ReadBackIsTheFileWritten) {
+    const auto& [chip, mode] = GetParam();
+    const std::string image = HexFile("image.hex", Pattern(chip.flashSize, chip.flashSize, 7));
+    const CliResult r = RunSim(chip.name, {"--target", chip.name, "--" + mode + "-mode", "--erase",
+                                           "--write", "--verify", "--flash", image, "--read-flash",
+                                           Path("back.hex"), "--sim-save-flash", Path("chip.hex")});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_THAT(r.out, HasSubstr("write FLASH (" + mode + " mode): ok\n"));
+    EXPECT_THAT(r.out, HasSubstr("verify FLASH (" + mode + " mode): ok\n"));
+    EXPECT_EQ(Read("back.hex"), Read("image.hex"));
+    EXPECT_EQ(Read("chip.hex"), Read("image.hex"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Modes, FlashRoundTrips,
+    ::testing::Values(FlashRoundTrip{kS51, "byte"}, FlashRoundTrip{kS52, "byte"},
+                      FlashRoundTrip{kS8253, "byte"}, FlashRoundTrip{kS8253, "page"}),
+    [](const auto& info) { return info.param.chip.name + "_" + info.param.mode; });
+
+class EepromRoundTrips : public CliTest, public ::testing::WithParamInterface<std::string> {};
+
+TEST_P(EepromRoundTrips, ReadBackIsTheFileWritten) {
+    const std::string mode = GetParam();
+    const std::string image = HexFile("eeprom.hex", Pattern(2048, 2048, 11));
+    const CliResult r = RunSim(
+        "AT89S8253", {"--" + mode + "-mode", "--erase", "--write", "--verify", "--eeprom", image,
+                      "--read-eeprom", Path("back.hex"), "--sim-save-eeprom", Path("chip.hex")});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_THAT(r.out, HasSubstr("verify EEPROM (" + mode + " mode): ok\n"));
+    EXPECT_THAT(r.out, HasSubstr("read EEPROM (" + mode + " mode) -> "));
+    EXPECT_EQ(Read("back.hex"), Read("eeprom.hex"));
+    EXPECT_EQ(Read("chip.hex"), Read("eeprom.hex"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, EepromRoundTrips, ::testing::Values("byte", "page"));
+
+TEST_F(CliTest, WritesOnlyTheBytesOfASparseFileAndVerifiesTheWholeMemory) {
+    // Bytes the file does not give stay erased; verification compares all of them.
+    std::vector<uint8_t> chip = Pattern(12288, 12288, 3);
+    const std::string preload = HexFile("before.hex", chip);
+    const std::string sparse = File("sparse.hex", ":0300300002337A1E\n:00000001FF\n");
+    const CliResult r = RunSim(
+        "AT89S8253", {"--sim-flash", preload, "--erase", "--write", "--verify", "--byte-mode",
+                      "--flash", sparse, "--sim-save-flash", Path("chip.hex")});
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::vector<uint8_t> expected(12288, 0xFF);
+    expected[0x30] = 0x02;
+    expected[0x31] = 0x33;
+    expected[0x32] = 0x7A;
+    EXPECT_EQ(LoadedBytes(Path("chip.hex"), 12288), expected);
+}
+
+TEST_F(CliTest, VerifiesAChipAgainstAFile) {
+    const std::string image = HexFile("image.hex", Pattern(8192, 1000, 5));
+    const CliResult r = RunSim("AT89S52", {"--sim-flash", image, "--verify", "--flash", image});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_THAT(r.out, HasSubstr("verify FLASH (byte mode): ok\n"));
+}
+
+TEST_F(CliTest, WritesAndReadsTheFusesAndTheUserSignature) {
+    std::string bytes;
+    std::string printed;
+    for (int row = 0; row < 4; ++row) {
+        char text[8];
+        std::snprintf(text, sizeof text, "%02X:", row * 16);
+        printed += text;
+        for (int column = 0; column < 16; ++column) {
+            std::snprintf(text, sizeof text, "%02X", ((row * 16 + column) * 37 + 5) & 0xFF);
+            bytes += text;
+            printed += std::string(" ") + text;
+        }
+        printed += "\n";
+    }
+    const CliResult r = RunSim(
+        "AT89S8253", {"--write-user-signature", bytes, "--read-user-signature", "--read-fuses",
+                      "--write-fuses", "serial-prog,x2-clock", "--read-fuses"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_THAT(r.out,
+                HasSubstr("write user signature: ok\n" + printed + "read user signature: ok\n"));
+    EXPECT_THAT(r.out, HasSubstr("write fuses: ok (serial-prog=on x2-clock=on user-sign=off "
+                                 "external-clock=off)\n"));
+    EXPECT_THAT(r.out, HasSubstr("read fuses: serial-prog=on x2-clock=on user-sign=off "
+                                 "external-clock=off\n"));
+}
+
+TEST_F(CliTest, FillsTheUserSignatureFromOneByte) {
+    const CliResult r =
+        RunSim("AT89S8253", {"--write-user-signature", "a5", "--read-user-signature"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_THAT(r.out, HasSubstr("30: A5 A5 A5 A5 A5 A5 A5 A5 A5 A5 A5 A5 A5 A5 A5 A5\n"));
+}
+
+struct TerminalCase {
+    std::string name;
+    std::vector<std::string> options;
+    std::string sent;
+    std::string shown;
+};
+void PrintTo(const TerminalCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class TerminalLoopback : public CliTest, public ::testing::WithParamInterface<TerminalCase> {};
+
+TEST_P(TerminalLoopback, SendsWindows1250AndShowsWhatComesBack) {
+    // The simulated board's TXD wired to its RXD: what the terminal sends comes back.
+    const TerminalCase& c = GetParam();
+    std::vector<std::string> args{"--sim-loopback", "--terminal", "--baud", "9600"};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    const CliResult r = RunSim("AT89S8253", args, c.sent);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, c.shown + "terminal: ok\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, TerminalLoopback,
+    ::testing::Values(TerminalCase{"Czech", {}, "Ahoj, světe!\r\n", "Ahoj, světe!\r\n"},
+                      TerminalCase{"CrToCrLf", {"--crlf"}, "a\rb\r\n", "a\r\nb\r\n\n"},
+                      // Not in Windows-1250: sent as '?'.
+                      TerminalCase{"Unencodable", {}, "x\xE2\x86\x92y\n", "x?y\n"},
+                      TerminalCase{"TimeLimit", {"--terminal-time", "0.3"}, "", ""}),
+    [](const auto& info) { return info.param.name; });
+
+TEST_F(CliTest, TakesTheBoardFromTheEnvironmentWithoutOptions) {
+    const CliResult r = Run({"--detect"}, {}, {"VORNIK_DRIVER=sim", "VORNIK_SIM_TARGET=AT89S52"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_THAT(r.out, HasSubstr("target: AT89S52 (detected)\n"));
+}
+
+TEST_F(CliTest, HelpNamesEveryOperationAndTheExitStatus) {
+    const CliResult r = Run({"--help"});
+    EXPECT_EQ(r.status, 0);
+    for (const char* option : {"--detect", "--erase", "--write", "--verify", "--read-eeprom",
+                               "--read-flash", "--write-fuses", "--write-lock-bits",
+                               "--write-user-signature", "--reset", "--terminal", "Exit status"}) {
+        EXPECT_THAT(r.out, HasSubstr(option));
+    }
+}
+
+}  // namespace
+}  // namespace cli_test

@@ -1,0 +1,301 @@
+// The signatures window on the simulated board: the ATMEL signature of each target, the user
+// signature's round trip, refusals and failures, the grid's key handling, the test program.
+
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTest>
+#include <QTimer>
+
+#include "tests/programmer/tools/tools_fixture.h"
+
+namespace tools::testing {
+namespace {
+
+class SignsFormTest : public ToolsTest {
+  protected:
+    QLabel* label(const char* name) { return find<QLabel>(signs(), name); }
+    QPushButton* button(const char* name) { return find<QPushButton>(signs(), name); }
+    QTableWidget* grid() { return find<QTableWidget>(signs(), "UserSign_StringGrid"); }
+    QString Status(const char* name) {
+        QLabel* l = label(name);
+        return l->isHidden() ? QString() : l->text();
+    }
+    void SetCell(int address, const char* text) {
+        grid()->item(address / 16, address % 16)->setText(QString::fromLatin1(text));
+    }
+    std::vector<uint8_t> ChipUserSignature() {
+        const auto bytes = chip().userSignature();
+        return {bytes.begin(), bytes.end()};
+    }
+    // Keys as the user types them into the current cell: to the open cell editor, else to the
+    // grid, which opens one.
+    void Type(Qt::Key key, const QString& text = {}) {
+        QWidget* target = grid();
+        for (QLineEdit* editor : grid()->viewport()->findChildren<QLineEdit*>()) {
+            if (editor->isVisible()) {
+                target = editor;
+            }
+        }
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+        QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
+        QApplication::sendEvent(target, &press);
+        QApplication::sendEvent(target, &release);
+    }
+};
+
+TEST_F(SignsFormTest, ReadsTheManufacturerAndDeviceBytesOfEachTarget) {
+    struct Case {
+        ChipKind chip;
+        uint16_t manufacturerAddress;
+        uint16_t deviceAddress;
+        const char* device;
+    };
+    const Case cases[] = {
+        {ChipKind::AT89S51, 0x0000, 0x0100, "51H"},
+        {ChipKind::AT89S52, 0x0000, 0x0100, "52H"},
+        {ChipKind::AT89S8253, 0x0030, 0x0031, "73H"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(sim::at89::chipKindName(c.chip)));
+        Attach(c.chip);
+        EXPECT_EQ(label("ATMELSign_Manufacturer_Label")->text(), QString());
+        button("ATMELSignRead_Button")->click();
+        const std::vector<Instruction> expected{
+            {0x28, static_cast<uint8_t>(c.manufacturerAddress >> 8),
+             static_cast<uint8_t>(c.manufacturerAddress), 0xFF},
+            {0x28, static_cast<uint8_t>(c.deviceAddress >> 8),
+             static_cast<uint8_t>(c.deviceAddress), 0xFF}};
+        EXPECT_EQ(std::vector<Instruction>(tap.instructions.end() - 2, tap.instructions.end()),
+                  expected);
+        EXPECT_EQ(label("ATMELSign_Manufacturer_Label")->text(), QStringLiteral("1EH"));
+        EXPECT_EQ(label("ATMELSign_MCU_Label")->text(), QString::fromLatin1(c.device));
+        EXPECT_EQ(Status("ATMELSignStatus_Label"), QString::fromUtf8("Přečteno"));
+        EXPECT_TRUE(dialogs.shown.empty());
+        ExpectIdle();
+    }
+}
+
+TEST_F(SignsFormTest, AFailedDeviceByteKeepsTheNewManufacturerAndTheOldDevice) {
+    Attach(ChipKind::AT89S8253);
+    button("ATMELSignRead_Button")->click();
+    dialogs.clear();
+    // The session's own signature check reads 0031 too: let it pass, fail the window's read.
+    int seen = 0;
+    tap.failWhen = [&seen](const Instruction& i) {
+        return i == Instruction{0x28, 0x00, 0x31, 0xFF} && ++seen == 2;
+    };
+    button("ATMELSignRead_Button")->click();
+    EXPECT_EQ(dialogs.texts(),
+              (std::vector<std::string>{"Chyba zápisu!", "Chyba čtení ATMEL podpisu!"}));
+    EXPECT_EQ(label("ATMELSign_Manufacturer_Label")->text(), QStringLiteral("1EH"));
+    EXPECT_EQ(label("ATMELSign_MCU_Label")->text(), QStringLiteral("73H"));
+    EXPECT_EQ(Status("ATMELSignStatus_Label"), QString::fromUtf8("Nepřečteno"));
+    ExpectIdle();
+}
+
+TEST_F(SignsFormTest, TheWrongTargetStopsTheReadInTheConnection) {
+    Attach(ChipKind::AT89S51);
+    form.S52_MenuItemClick();
+    dialogs.clear();
+    button("ATMELSignRead_Button")->click();
+    EXPECT_EQ(dialogs.texts(),
+              std::vector<std::string>{"Zvolený mikrokontrolér nesouhlasí s podpisem!"});
+    EXPECT_EQ(label("ATMELSign_MCU_Label")->text(), QString());
+    EXPECT_EQ(Status("ATMELSignStatus_Label"), QString());
+    ExpectIdle();
+}
+
+TEST_F(SignsFormTest, TheUserSignatureTabIsOfferedForTheAt89S8253Only) {
+    auto* pages = find<QTabWidget>(signs(), "Signatures_PageControl");
+    for (ChipKind c : {ChipKind::AT89S8253, ChipKind::AT89S52, ChipKind::AT89S51}) {
+        Attach(c);
+        form.Signs_MenuItemClick();
+        EXPECT_EQ(pages->isTabVisible(1), c == ChipKind::AT89S8253);
+        EXPECT_EQ(pages->currentIndex(), 0);
+        EXPECT_TRUE(tap.instructions.empty());  // showing reads nothing
+        signs().close();
+    }
+}
+
+TEST_F(SignsFormTest, TheUserSignatureGoesToTheChipAndComesBack) {
+    Attach(ChipKind::AT89S8253);
+    std::vector<Instruction> expected;
+    std::vector<uint8_t> written;
+    for (int a = 0; a < 64; ++a) {
+        const auto value = static_cast<uint8_t>(a * 3);
+        grid()->item(a / 16, a % 16)->setText(QStringLiteral("%1").arg(value, 2, 16, QChar('0')));
+        expected.push_back({0x42, 0xFF, static_cast<uint8_t>(a), value});
+        written.push_back(value);
+    }
+    button("UserSignWrite_Button")->click();
+    EXPECT_EQ(tap.withOpcode({0x42}), expected);
+    EXPECT_EQ(Status("UserSignStatus_Label"), QString::fromUtf8("Zapsáno"));
+
+    // A new board clears the cells; reading fills them again, in upper case.
+    Reattach();
+    EXPECT_EQ(ChipUserSignature(), written);
+    EXPECT_EQ(signs().UserSignCell(5), QString());
+    EXPECT_EQ(Status("UserSignStatus_Label"), QString());
+    button("UserSignRead_Button")->click();
+    EXPECT_EQ(tap.withOpcode({0x22}).size(), 64u);
+    EXPECT_EQ(tap.withOpcode({0x22}).back(), (Instruction{0x22, 0xFF, 0x3F, 0xFF}));
+    EXPECT_EQ(signs().UserSignCell(4), QStringLiteral("0C"));
+    EXPECT_EQ(signs().UserSignCell(63), QStringLiteral("BD"));
+    EXPECT_EQ(Status("UserSignStatus_Label"), QString::fromUtf8("Přečteno"));
+    ExpectIdle();
+}
+
+TEST_F(SignsFormTest, FfThenWriteSends64BytesOfFfInAddressOrder) {
+    Attach(ChipKind::AT89S8253);
+    button("UserSign00_Button")->click();
+    EXPECT_EQ(signs().UserSignCell(40), QStringLiteral("00"));
+    button("UserSignFF_Button")->click();
+    EXPECT_TRUE(tap.instructions.empty());  // the fill buttons do not touch the target
+    button("UserSignWrite_Button")->click();
+    const std::vector<Instruction> writes = tap.withOpcode({0x42});
+    ASSERT_EQ(writes.size(), 64u);
+    for (int a = 0; a < 64; ++a) {
+        EXPECT_EQ(writes[a], (Instruction{0x42, 0xFF, static_cast<uint8_t>(a), 0xFF}));
+    }
+    EXPECT_EQ(Status("UserSignStatus_Label"), QString::fromUtf8("Zapsáno"));
+}
+
+TEST_F(SignsFormTest, AReadFailureAtAddress10KeepsTheOldTextFromThere) {
+    Attach(ChipKind::AT89S8253);
+    button("UserSign00_Button")->click();
+    for (int a = 0; a < 64; ++a) {
+        SetCell(a, "AA");
+        chip().userSignature()[a] = static_cast<uint8_t>(a);
+    }
+    tap.failWhen = [](const Instruction& i) { return i[0] == 0x22 && i[2] == 10; };
+    button("UserSignRead_Button")->click();
+    EXPECT_EQ(dialogs.texts(),
+              (std::vector<std::string>{"Chyba zápisu!", "Chyba čtení uživatelského podpisu!"}));
+    EXPECT_EQ(signs().UserSignCell(9), QStringLiteral("09"));
+    EXPECT_EQ(signs().UserSignCell(10), QStringLiteral("AA"));
+    EXPECT_EQ(signs().UserSignCell(63), QStringLiteral("AA"));
+    EXPECT_EQ(Status("UserSignStatus_Label"), QString::fromUtf8("Nepřečteno"));
+    ExpectIdle();
+}
+
+TEST_F(SignsFormTest, AWriteFailureStopsAtTheFailingByte) {
+    Attach(ChipKind::AT89S8253);
+    button("UserSign00_Button")->click();
+    tap.failWhen = [](const Instruction& i) { return i[0] == 0x42 && i[2] == 20; };
+    button("UserSignWrite_Button")->click();
+    EXPECT_EQ(tap.withOpcode({0x42}).size(), 21u);
+    EXPECT_EQ(dialogs.texts(),
+              (std::vector<std::string>{"Chyba zápisu!", "Chyba zápisu uživatelského podpisu!"}));
+    EXPECT_EQ(Status("UserSignStatus_Label"), QString::fromUtf8("Nezapsáno"));
+    ExpectIdle();
+    Reattach();  // the last byte's write cycle ends
+    EXPECT_EQ(chip().userSignature()[19], 0x00);
+    EXPECT_EQ(chip().userSignature()[20], 0xFF);
+}
+
+TEST_F(SignsFormTest, AWriteWithACellWithoutAByteIsRefusedBeforeTheBoardIsTouched) {
+    struct Case {
+        int address;
+        const char* text;
+        const char* message;
+    };
+    const Case cases[] = {
+        {0, "", "Uživatelský podpis nelze zapsat: buňka na adrese 00H je prázdná."},
+        {0x2A, "G1",
+         "Uživatelský podpis nelze zapsat: buňka na adrese 2AH neobsahuje hexadecimální bajt 00 "
+         "až FF."},
+        {0x3F, "123",
+         "Uživatelský podpis nelze zapsat: buňka na adrese 3FH neobsahuje hexadecimální bajt 00 "
+         "až FF."},
+    };
+    Attach(ChipKind::AT89S8253);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.address);
+        button("UserSign00_Button")->click();
+        SetCell(c.address, c.text);
+        dialogs.clear();
+        board.resetCounters();
+        button("UserSignWrite_Button")->click();
+        EXPECT_EQ(dialogs.texts(), std::vector<std::string>{c.message});
+        EXPECT_EQ(board.counters().totalCalls(), 0u);
+        EXPECT_EQ(Status("UserSignStatus_Label"), QString::fromUtf8("Nezapsáno"));
+        ExpectIdle();
+    }
+}
+
+TEST_F(SignsFormTest, ACellEmptiedWhileTheLinkIsSetUpStopsTheWriteBeforeItsFirstByte) {
+    Attach(ChipKind::AT89S8253);
+    button("UserSignFF_Button")->click();
+    QTimer::singleShot(0, &signs(), [this] { SetCell(7, ""); });
+    button("UserSignWrite_Button")->click();
+    EXPECT_EQ(tap.withOpcode({0x42}).size(), 0u);
+    EXPECT_EQ(dialogs.texts(),
+              std::vector<std::string>{
+                  "Uživatelský podpis nelze zapsat: buňka na adrese 07H je prázdná."});
+    EXPECT_EQ(Status("UserSignStatus_Label"), QString::fromUtf8("Nezapsáno"));
+    ExpectIdle();
+}
+
+TEST_F(SignsFormTest, TheGridTakesTwoHexDigitsAndOtherKeysHideTheStatus) {
+    Attach(ChipKind::AT89S8253);
+    form.Signs_MenuItemClick();
+    find<QTabWidget>(signs(), "Signatures_PageControl")->setCurrentIndex(1);
+    button("UserSignRead_Button")->click();
+    ASSERT_EQ(Status("UserSignStatus_Label"), QString::fromUtf8("Přečteno"));
+    grid()->setCurrentCell(1, 2);
+    SetCell(18, "");
+
+    Type(Qt::Key_Backspace, QStringLiteral("\b"));
+    EXPECT_EQ(Status("UserSignStatus_Label"), QString::fromUtf8("Přečteno"));
+    Type(Qt::Key_1, QStringLiteral("1"));
+    EXPECT_EQ(Status("UserSignStatus_Label"), QString());
+    Type(Qt::Key_2, QStringLiteral("2"));
+    Type(Qt::Key_3, QStringLiteral("3"));
+    EXPECT_EQ(signs().UserSignCell(18), QStringLiteral("12"));
+
+    button("UserSignRead_Button")->click();
+    grid()->setCurrentCell(0, 0);
+    const QString before = signs().UserSignCell(0);
+    Type(Qt::Key_G, QStringLiteral("G"));
+    EXPECT_EQ(signs().UserSignCell(0), before);
+    EXPECT_EQ(Status("UserSignStatus_Label"), QString());
+    Type(Qt::Key_B, QStringLiteral("b"));
+    Type(Qt::Key_E, QStringLiteral("e"));
+    EXPECT_EQ(signs().UserSignCell(0), QStringLiteral("be"));
+}
+
+TEST_F(SignsFormTest, TheTestProgramButtonLoadsTheImageAndClosesTheWindow) {
+    Attach(ChipKind::AT89S52);
+    form.Signs_MenuItemClick();
+    board.resetCounters();
+    button("TestProg_Button")->click();
+    EXPECT_EQ(dialogs.texts(), std::vector<std::string>{"Data úspěšně načtena."});
+    EXPECT_EQ(form.flashImage().cellAt(0x0000), "02");
+    EXPECT_EQ(form.flashImage().cellAt(0x0119), "80");
+    EXPECT_FALSE(signs().isVisible());
+    EXPECT_EQ(board.callLog().back().call, sim::FtCall::SetBitMode);  // the close's release
+    ExpectIdle();
+}
+
+TEST_F(SignsFormTest, ButtonsFollowTheBoardAndTheTestProgramStartsEnabled) {
+    EXPECT_TRUE(button("TestProg_Button")->isEnabled());
+    EXPECT_TRUE(button("UserSign00_Button")->isEnabled());
+    EXPECT_FALSE(button("ATMELSignRead_Button")->isEnabled());
+    Attach(ChipKind::AT89S8253);
+    for (const char* b : {"UserSignRead_Button", "UserSignWrite_Button", "ATMELSignRead_Button",
+                          "TestProg_Button"}) {
+        EXPECT_TRUE(button(b)->isEnabled()) << b;
+    }
+    Detach();
+    for (const char* b : {"UserSignRead_Button", "UserSignWrite_Button", "ATMELSignRead_Button",
+                          "TestProg_Button"}) {
+        EXPECT_FALSE(button(b)->isEnabled()) << b;
+    }
+    EXPECT_TRUE(button("UserSignFF_Button")->isEnabled());
+    EXPECT_TRUE(button("Close_Button")->isEnabled());
+}
+
+}  // namespace
+}  // namespace tools::testing

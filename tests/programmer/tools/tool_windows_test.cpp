@@ -1,0 +1,135 @@
+// The three windows as the main window sees them: cleared at attach and at a target change,
+// the lock-bit half cleared by the execute sequence's erase, and closed in the middle of a
+// main-window operation without disturbing it.
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+
+#include "programmer/main/execute_commands.h"
+#include "tests/programmer/tools/tools_fixture.h"
+
+namespace tools::testing {
+namespace {
+
+class ToolWindowsTest : public ToolsTest {
+  protected:
+    // Every window shows something: fuses and lock bits read, terminal text, both signatures.
+    void FillWindows() {
+        chip().setFuses(0x00);
+        chip().setLockBits(0x07);
+        form.Fuses_MenuItemClick();
+        form.Terminal_MenuItemClick();
+        find<QLineEdit>(terminal(), "Send_Edit")->setText(QStringLiteral("abc"));
+        board.sendToHost(std::vector<uint8_t>{'h', 'i'}, 300);
+        terminal().ReceiveCycleTimer();
+        form.Signs_MenuItemClick();
+        find<QPushButton>(signs(), "ATMELSignRead_Button")->click();
+        find<QPushButton>(signs(), "UserSignRead_Button")->click();
+        dialogs.clear();
+    }
+    void ExpectCleared(bool s8253) {
+        for (const ConfigBitControls& c : kFuseControls) {
+            EXPECT_FALSE(box(c.checkBox)->isChecked()) << c.checkBox;
+            EXPECT_FALSE(shape(c.shape)->active()) << c.shape;
+        }
+        ExpectLockBitsCleared(s8253);
+        EXPECT_TRUE(fusesLabel("FusesStatus_Label")->isHidden());
+        EXPECT_EQ(fusesLabel("FusesStatus_Label")->text(), QString::fromUtf8("Nepřečteno"));
+        EXPECT_TRUE(terminal().receivedText().empty());
+        EXPECT_TRUE(find<QPlainTextEdit>(terminal(), "Receive_Memo")->toPlainText().isEmpty());
+        EXPECT_TRUE(find<QLineEdit>(terminal(), "Send_Edit")->text().isEmpty());
+        EXPECT_TRUE(find<QLabel>(signs(), "ATMELSign_Manufacturer_Label")->text().isEmpty());
+        EXPECT_TRUE(find<QLabel>(signs(), "ATMELSign_MCU_Label")->text().isEmpty());
+        EXPECT_TRUE(find<QLabel>(signs(), "ATMELSignStatus_Label")->isHidden());
+        EXPECT_TRUE(find<QLabel>(signs(), "UserSignStatus_Label")->isHidden());
+        for (int a = 0; a < 64; ++a) {
+            EXPECT_TRUE(signs().UserSignCell(a).isEmpty()) << a;
+        }
+    }
+    void ExpectLockBitsCleared(bool s8253) {
+        for (const ConfigBitControls& c : kLockControls) {
+            EXPECT_FALSE(box(c.checkBox)->isChecked()) << c.checkBox;
+            EXPECT_FALSE(shape(c.shape)->active()) << c.shape;
+        }
+        EXPECT_TRUE(box("LockBit1_CheckBox")->isEnabled());
+        EXPECT_EQ(box("LockBit2_CheckBox")->isEnabled(), s8253);
+        EXPECT_EQ(box("LockBit3_CheckBox")->isEnabled(), s8253);
+        EXPECT_TRUE(fusesLabel("LockBitsStatus_Label")->isHidden());
+        EXPECT_EQ(fusesLabel("LockBitsStatus_Label")->text(), QString::fromUtf8("Nepřečteno"));
+    }
+};
+
+TEST_F(ToolWindowsTest, ANewBoardClearsAllThreeWindows) {
+    Attach(ChipKind::AT89S8253);
+    FillWindows();
+    ASSERT_EQ(signs().UserSignCell(0), QStringLiteral("FF"));
+    Detach();
+    // Pulling the board keeps what the windows show.
+    EXPECT_EQ(signs().UserSignCell(0), QStringLiteral("FF"));
+    EXPECT_FALSE(terminal().receivedText().empty());
+    Attach(ChipKind::AT89S8253);
+    ExpectCleared(true);
+}
+
+TEST_F(ToolWindowsTest, AnotherTargetWithABoardAttachedClearsAllThreeWindows) {
+    Attach(ChipKind::AT89S8253);
+    FillWindows();
+    form.S52_MenuItemClick();
+    ExpectCleared(false);
+}
+
+TEST_F(ToolWindowsTest, TheExecuteSequencesEraseClearsTheLockBitHalf) {
+    programmer::ExecuteCommands commands(form, [this] { tools.windows().resetLockBits(); });
+    Attach(ChipKind::AT89S8253);
+    chip().setLockBits(0x01);
+    chip().setFuses(0x00);
+    form.Fuses_MenuItemClick();
+    ASSERT_TRUE(box("LockBit1_CheckBox")->isChecked());
+    for (const char* name : {"Program_CheckBox", "Verify_CheckBox"}) {
+        form.findChild<QCheckBox*>(QString::fromLatin1(name))->setChecked(false);
+    }
+    form.findChild<QPushButton*>(QStringLiteral("Execute_Button"))->click();
+    EXPECT_EQ(chip().lockBits(), 0u);
+    ExpectLockBitsCleared(true);
+    // The fuse half stays.
+    EXPECT_TRUE(box("Fuse_SerialProg_CheckBox")->isChecked());
+    EXPECT_FALSE(fusesLabel("FusesStatus_Label")->isHidden());
+}
+
+TEST_F(ToolWindowsTest, ClosingAWindowDuringAMainWindowOperationLeavesItsLinkAndInterface) {
+    enum Window { Fuses, Terminal, Signs };
+    for (Window w : {Fuses, Terminal, Signs}) {
+        SCOPED_TRACE(w);
+        Attach(ChipKind::AT89S8253);
+        QWidget* window = w == Fuses      ? static_cast<QWidget*>(&fuses())
+                          : w == Terminal ? static_cast<QWidget*>(&terminal())
+                                          : static_cast<QWidget*>(&signs());
+        w == Fuses      ? form.Fuses_MenuItemClick()
+        : w == Terminal ? form.Terminal_MenuItemClick()
+                        : form.Signs_MenuItemClick();
+        Detach();
+        // Detection at the next attach holds the link while its dialog is open; the user
+        // closes the window then.
+        bool linkKept = false;
+        bool interfaceKept = false;
+        dialogs.onMessage = [&](const common::RecordedDialog&) {
+            window->close();
+            linkKept = board.chip().mode() == sim::ChipMode::SyncBitBang;
+            interfaceKept =
+                !form.deviceScanTimer()->isActive() &&
+                !form.findChild<QPushButton*>(QStringLiteral("Execute_Button"))->isEnabled();
+        };
+        board.plug();
+        form.DeviceScan_Timer();
+        dialogs.onMessage = nullptr;
+        EXPECT_FALSE(window->isVisible());
+        EXPECT_TRUE(linkKept);
+        EXPECT_TRUE(interfaceKept);
+        ExpectIdle();
+        Detach();
+    }
+}
+
+}  // namespace
+}  // namespace tools::testing

@@ -1,0 +1,132 @@
+#pragma once
+// A real backend over the simulated board, for whole-stack tests: either the libftdi backend
+// (Debian's libftdi over the libusb stand-in and the board's FT232R at the USB level) or the
+// vendor-library backend (the D2XX stand-in library over the board's simulated driver). The
+// driver a test uses counts the exchanges the programs make, so that the backends can be
+// compared with the simulated driver call for call.
+
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+#include "common/clock.h"
+#include "sim/at89/chip_factory.h"
+#include "sim/sim_board.h"
+#include "sim/sim_driver.h"
+#include "tests/usb/d2xx/ftd2xx_standin.h"
+#include "tests/usb/libusb_standin/ft232r_usb_device.h"
+#include "usb/d2xx/d2xx_driver.h"
+#include "usb/libftdi/libftdi_driver.h"
+
+namespace usb::testing {
+
+enum class Backend { Libftdi, D2xx, Simulated };
+
+inline std::string_view BackendName(Backend backend) {
+    switch (backend) {
+        case Backend::Libftdi:
+            return "libftdi";
+        case Backend::D2xx:
+            return "d2xx";
+        default:
+            return "sim";
+    }
+}
+
+// Passes every call on; counts the writes and reads that move bytes.
+class CountingDriver final : public FtDriver {
+  public:
+    explicit CountingDriver(FtDriver& inner) : inner_(inner) {}
+
+    uint64_t writes = 0;
+    uint64_t reads = 0;
+    uint64_t bytesWritten = 0;
+
+    FtStatus Open(int index, FtHandle* handle) override { return inner_.Open(index, handle); }
+    FtStatus Close(FtHandle handle) override { return inner_.Close(handle); }
+    FtStatus Read(FtHandle handle, void* buffer, uint32_t toRead, uint32_t* returned) override {
+        reads += toRead > 0 ? 1 : 0;
+        return inner_.Read(handle, buffer, toRead, returned);
+    }
+    FtStatus Write(FtHandle handle, const void* buffer, uint32_t toWrite,
+                   uint32_t* written) override {
+        writes += toWrite > 0 ? 1 : 0;
+        const FtStatus status = inner_.Write(handle, buffer, toWrite, written);
+        bytesWritten += *written;
+        return status;
+    }
+    FtStatus ResetDevice(FtHandle handle) override { return inner_.ResetDevice(handle); }
+    FtStatus SetBaudRate(FtHandle handle, uint32_t baud) override {
+        return inner_.SetBaudRate(handle, baud);
+    }
+    FtStatus SetDataCharacteristics(FtHandle handle, uint8_t bits, uint8_t stop,
+                                    uint8_t parity) override {
+        return inner_.SetDataCharacteristics(handle, bits, stop, parity);
+    }
+    FtStatus SetFlowControl(FtHandle handle, uint16_t mode, uint8_t xon, uint8_t xoff) override {
+        return inner_.SetFlowControl(handle, mode, xon, xoff);
+    }
+    FtStatus Purge(FtHandle handle, uint32_t mask) override { return inner_.Purge(handle, mask); }
+    FtStatus GetQueueStatus(FtHandle handle, uint32_t* rxBytes) override {
+        return inner_.GetQueueStatus(handle, rxBytes);
+    }
+    FtStatus SetBitMode(FtHandle handle, uint8_t mask, uint8_t mode) override {
+        return inner_.SetBitMode(handle, mask, mode);
+    }
+    FtStatus CyclePort(FtHandle handle) override { return inner_.CyclePort(handle); }
+    FtStatus EE_Read(FtHandle handle, FtProgramData* data) override {
+        return inner_.EE_Read(handle, data);
+    }
+    FtStatus EE_Program(FtHandle handle, FtProgramData* data) override {
+        return inner_.EE_Program(handle, data);
+    }
+
+  private:
+    FtDriver& inner_;
+};
+
+class BackendRig {
+  public:
+    // The board starts plugged in with a chip of `kind` in its socket.
+    BackendRig(Backend backend, sim::at89::ChipKind kind)
+        : board(clock, sim::at89::makeTarget(kind)) {
+        switch (backend) {
+            case Backend::Libftdi:
+                usbDevice_ = std::make_unique<standin::Ft232rUsbDevice>(board);
+                real_ = std::make_unique<LibftdiDriver>(clock);
+                break;
+            case Backend::D2xx: {
+                simDriver_ = std::make_unique<sim::SimDriver>(board);
+                std::string error;
+                real_ = D2xxDriver::Load(STANDIN_D2XX_LIBRARY, &error);
+                if (real_ == nullptr) {
+                    throw std::runtime_error(error);
+                }
+                d2xx_standin::Attach(simDriver_.get());
+                break;
+            }
+            case Backend::Simulated:
+                real_ = std::make_unique<sim::SimDriver>(board);
+                break;
+        }
+        counting_ = std::make_unique<CountingDriver>(*real_);
+    }
+    ~BackendRig() { d2xx_standin::Attach(nullptr); }
+    BackendRig(const BackendRig&) = delete;
+    BackendRig& operator=(const BackendRig&) = delete;
+
+    CountingDriver& driver() { return *counting_; }
+    standin::Ft232rUsbDevice* usbDevice() { return usbDevice_.get(); }
+
+    common::ManualClock clock;
+    sim::SimBoard board;
+
+  private:
+    std::unique_ptr<standin::Ft232rUsbDevice> usbDevice_;
+    std::unique_ptr<sim::SimDriver> simDriver_;
+    std::unique_ptr<FtDriver> real_;
+    std::unique_ptr<CountingDriver> counting_;
+};
+
+}  // namespace usb::testing

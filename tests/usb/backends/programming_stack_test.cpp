@@ -1,0 +1,190 @@
+// The programmer's whole stack on the real backends: the execute sequence programs, verifies
+// and reads each simulated chip through the libftdi backend and through the vendor-library
+// backend exactly as through the simulated driver, with the same exchanges; an unplugged board
+// is noticed and a plugged one opened again.
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <string_view>
+#include <tuple>
+#include <vector>
+
+#include "programmer/isp/execute_sequence.h"
+#include "tests/programmer/isp/fake_execute_host.h"
+#include "tests/support/fake_isp_host.h"
+#include "tests/usb/backends/backend_rig.h"
+#include "usb/usb_device.h"
+
+namespace usb::testing {
+namespace {
+
+using sim::at89::ChipKind;
+using Journal = std::vector<std::string>;
+
+struct Scenario {
+    const char* name;
+    ChipKind kind;
+    bool pageMode;
+};
+
+std::string CellText(uint8_t value) {
+    static constexpr char kDigits[] = "0123456789ABCDEF";
+    return {kDigits[value >> 4], kDigits[value & 0x0F]};
+}
+
+std::vector<uint8_t> RandomBytes(std::size_t count, uint32_t seed) {
+    std::mt19937 random(seed);
+    std::vector<uint8_t> bytes(count);
+    for (auto& b : bytes) {
+        b = static_cast<uint8_t>(random());
+    }
+    return bytes;
+}
+
+// One run of "Provést" with every action chosen, on a fresh rig.
+struct ExecuteRun {
+    ExecuteRun(Backend backend, const Scenario& s) : rig(backend, s.kind) {
+        const bool s8253 = s.kind == ChipKind::AT89S8253;
+        ispHost.s8253 = s8253;
+        ispHost.s52 = s.kind == ChipKind::AT89S52;
+        host.flash.resize(s.kind == ChipKind::AT89S51   ? 256
+                          : s.kind == ChipKind::AT89S52 ? 512
+                                                        : 768);
+        host.flashPageSize = s8253 ? 64 : 0;
+        host.flash.reset("FF");
+        host.eeprom.reset("FF");
+        // Page mode loads the whole memories; byte mode, which costs 23 instructions a byte, the
+        // first and the last 512 bytes, and verifies and reads everything.
+        code = RandomBytes(host.flash.sizeBytes(), 1);
+        data = RandomBytes(s8253 ? 2048 : 0, 2);
+        const auto load = [&](programmer::MemoryImage& image, std::vector<uint8_t>& bytes) {
+            for (uint32_t a = 0; a < bytes.size(); ++a) {
+                if (s.pageMode || a < 512 || a >= bytes.size() - 512) {
+                    image.store(a, CellText(bytes[a]));
+                } else {
+                    bytes[a] = 0xFF;  // what the erase leaves
+                }
+            }
+        };
+        load(host.flash, code);
+        load(host.eeprom, data);
+        host.selection = {.erase = true,
+                          .program = true,
+                          .verify = true,
+                          .readEeprom = s8253,
+                          .flash = true,
+                          .eeprom = s8253,
+                          .pageMode = s.pageMode};
+        usb.UsbErrorReportEnabled = false;  // as the programmer runs
+    }
+
+    void execute() {
+        ASSERT_EQ(usb.OpenUsbDevice(), FT_OK);
+        sequence.Execute_ButtonClick();
+    }
+
+    std::vector<uint8_t> readBack() const {
+        std::vector<uint8_t> out;
+        for (uint32_t a = 0; a < data.size(); ++a) {
+            out.push_back(static_cast<uint8_t>(
+                std::stoi(std::string(host.readEeprom.cellAt(a)), nullptr, 16)));
+        }
+        return out;
+    }
+
+    BackendRig rig;
+    testing_support::FakeIspHost ispHost{rig.clock};
+    UsbDevice usb{rig.driver(), ispHost.recorded};
+    isp::IspLink link{usb, ispHost};
+    testing_support::FakeExecuteHost host{ispHost};
+    isp::ExecuteSequence sequence{link, host};
+    std::vector<uint8_t> code;
+    std::vector<uint8_t> data;
+};
+
+class ProgrammingStack : public ::testing::TestWithParam<std::tuple<Backend, Scenario>> {};
+
+TEST_P(ProgrammingStack, ProgramsVerifiesAndReadsTheChipWithTheSimulatedDriversExchanges) {
+    const auto& [backend, scenario] = GetParam();
+    ExecuteRun reference(Backend::Simulated, scenario);
+    reference.execute();
+    ExecuteRun run(backend, scenario);
+    run.execute();
+
+    const bool s8253 = scenario.kind == ChipKind::AT89S8253;
+    const Journal expected =
+        s8253 ? Journal{"lock bits reset", "Zapsáno", "Ověřeno", "Přečteno", "page 1", "page 2"}
+              : Journal{"lock bits reset", "Zapsáno", "Ověřeno"};
+    EXPECT_EQ(Journal(run.host.journal.begin() + 2, run.host.journal.end() - 2), expected);
+    EXPECT_TRUE(run.ispHost.recorded.shown.empty());
+    auto* chip = run.rig.board.at89Chip();
+    ASSERT_NE(chip, nullptr);
+    EXPECT_TRUE(std::equal(run.code.begin(), run.code.end(), chip->code().begin()));
+    if (s8253) {
+        EXPECT_TRUE(std::equal(run.data.begin(), run.data.end(), chip->eeprom().begin()));
+        EXPECT_EQ(run.readBack(), run.data);
+    }
+    EXPECT_EQ(run.rig.driver().writes, reference.rig.driver().writes);
+    EXPECT_EQ(run.rig.driver().reads, reference.rig.driver().reads);
+    EXPECT_EQ(run.rig.driver().bytesWritten, reference.rig.driver().bytesWritten);
+    EXPECT_EQ(run.rig.board.chip().mode(), sim::ChipMode::Serial);  // the link was released
+    if (auto* device = run.rig.usbDevice()) {
+        EXPECT_EQ(device->stalledOutTransfers(), 0u);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Chips, ProgrammingStack,
+    ::testing::Combine(::testing::Values(Backend::Libftdi, Backend::D2xx),
+                       ::testing::Values(Scenario{"AT89S51", ChipKind::AT89S51, false},
+                                         Scenario{"AT89S52", ChipKind::AT89S52, false},
+                                         Scenario{"AT89S8253", ChipKind::AT89S8253, false},
+                                         Scenario{"AT89S8253_PageMode", ChipKind::AT89S8253,
+                                                  true})),
+    [](const auto& info) {
+        return std::string(BackendName(std::get<0>(info.param))) + "_" +
+               std::get<1>(info.param).name;
+    });
+
+class BoardPresence : public ::testing::TestWithParam<Backend> {};
+
+// The device scans of both programs: a failing queue status is a lost board; close, then open
+// again until it is back.
+TEST_P(BoardPresence, UnplugIsNoticedAndTheBoardOpensAgainWhenPluggedIn) {
+    BackendRig rig(GetParam(), ChipKind::AT89S8253);
+    testing_support::FakeIspHost ispHost{rig.clock};
+    UsbDevice usb{rig.driver(), ispHost.recorded};
+    usb.UsbErrorReportEnabled = false;
+    ASSERT_EQ(usb.OpenUsbDevice(), FT_OK);
+    ASSERT_EQ(usb.GetUsbQueueStatus(), FT_OK);
+    rig.board.unplug();
+    EXPECT_NE(usb.GetUsbQueueStatus(), FT_OK);
+    usb.CloseUsbDevice();
+    EXPECT_EQ(usb.OpenUsbDevice(), FT_DEVICE_NOT_FOUND);
+    rig.board.plug();
+    usb.CloseUsbDevice();
+    ASSERT_EQ(usb.OpenUsbDevice(), FT_OK);
+    EXPECT_EQ(usb.GetUsbQueueStatus(), FT_OK);
+    EXPECT_EQ(usb.UsbRxQueueLength, 0u);
+}
+
+// Pulled out in the middle of programming: the run fails, reports it in the engine's words and
+// leaves the board for the scan to find gone.
+TEST_P(BoardPresence, AnUnplugDuringProgrammingFailsTheRun) {
+    const Scenario scenario{"AT89S8253", ChipKind::AT89S8253, false};
+    ExecuteRun run(GetParam(), scenario);
+    run.rig.board.faults().unplugAtByte(200'000);
+    run.execute();
+    EXPECT_EQ(std::count(run.host.journal.begin(), run.host.journal.end(), "Nezapsáno"), 1);
+    EXPECT_FALSE(run.ispHost.recorded.shown.empty());
+    EXPECT_NE(run.usb.GetUsbQueueStatus(), FT_OK);
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, BoardPresence,
+                         ::testing::Values(Backend::Libftdi, Backend::D2xx),
+                         [](const auto& info) { return std::string(BackendName(info.param)); });
+
+}  // namespace
+}  // namespace usb::testing
