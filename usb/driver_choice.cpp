@@ -7,6 +7,10 @@
 #include "sim/at89/chip_kind.h"
 #include "sim/sim_board.h"
 #include "sim/sim_driver.h"
+#include "usb/d2xx/d2xx_driver.h"
+#ifdef VORNIK_HAVE_LIBFTDI
+#include "usb/libftdi/libftdi_driver.h"
+#endif
 
 namespace usb {
 
@@ -46,13 +50,25 @@ DriverChoice ChooseDriver(common::Clock& clock, std::string_view wanted,
         return SimulatedBoard(clock, simTarget);
     }
     DriverChoice choice;
-    choice.name = wanted.empty() ? "ftdi" : std::string(wanted);
-    if (choice.name != "ftdi" && choice.name != "d2xx") {
+#ifdef VORNIK_HAVE_LIBFTDI
+    const bool libftdiBuilt = true;
+#else
+    const bool libftdiBuilt = false;
+#endif
+    choice.name = !wanted.empty() ? std::string(wanted) : libftdiBuilt ? "ftdi" : "d2xx";
+    if (choice.name == "ftdi") {
+#ifdef VORNIK_HAVE_LIBFTDI
+        choice.driver = CreateLibftdiDriver(clock);
+#else
+        choice.error =
+            "Ovladač libftdi není v tomto sestavení k dispozici (VORNIK_DRIVER=d2xx nebo sim).";
+#endif
+    } else if (choice.name == "d2xx") {
+        choice.driver = CreateD2xxDriver(&choice.error);
+    } else {
         choice.error =
             "Neznámý ovladač VORNIK_DRIVER=" + choice.name + " (možnosti: ftdi, d2xx, sim).";
-        return choice;
     }
-    choice.error = "Ovladač " + choice.name + " není v tomto sestavení k dispozici.";
     return choice;
 }
 
