@@ -13,6 +13,7 @@
 #include "programmer/tools/indicator_shape.h"
 #include "programmer/tools/link_action.h"
 #include "programmer/tools/target_commands.h"
+#include "programmer/tools/tool_messages.h"
 
 namespace tools {
 
@@ -203,7 +204,7 @@ void FusesForm::FusesRead_ButtonClick() {
         SetStatusWord(FusesStatus_Label_, StatusWord::Read);
     } else {
         SetStatusWord(FusesStatus_Label_, StatusWord::NotRead);
-        dialogs_.message(common::DialogKind::Error, "Chyba čtení nastavení!");
+        dialogs_.message(common::DialogKind::Error, kFusesReadFailed);
     }
     FusesStatus_Label_->show();
 }
@@ -224,7 +225,7 @@ void FusesForm::FusesWrite_ButtonClick() {
         SetStatusWord(FusesStatus_Label_, StatusWord::Written);
     } else {
         SetStatusWord(FusesStatus_Label_, StatusWord::NotWritten);
-        dialogs_.message(common::DialogKind::Error, "Chyba zápisu nastavení!");
+        dialogs_.message(common::DialogKind::Error, kFusesWriteFailed);
     }
     FusesStatus_Label_->show();
 }
@@ -246,7 +247,7 @@ void FusesForm::LockBitsRead_ButtonClick() {
         SetStatusWord(LockBitsStatus_Label_, StatusWord::Read);
     } else {
         SetStatusWord(LockBitsStatus_Label_, StatusWord::NotRead);
-        dialogs_.message(common::DialogKind::Error, "Chyba čtení zámků!");
+        dialogs_.message(common::DialogKind::Error, kLockBitsReadFailed);
     }
     LockBitsStatus_Label_->show();
 }
@@ -267,7 +268,7 @@ void FusesForm::LockBitsWrite_ButtonClick() {
         SetStatusWord(LockBitsStatus_Label_, StatusWord::Written);
     } else {
         SetStatusWord(LockBitsStatus_Label_, StatusWord::NotWritten);
-        dialogs_.message(common::DialogKind::Error, "Chyba zápisu zámků!");
+        dialogs_.message(common::DialogKind::Error, kLockBitsWriteFailed);
     }
     if (family == LockFamily::AT89S5x) {
         ApplyLockChoices(LockChoicesAfterWrite(LockLevel(checked)));

@@ -17,6 +17,7 @@
 #include "programmer/tools/form_widgets.h"
 #include "programmer/tools/link_action.h"
 #include "programmer/tools/target_commands.h"
+#include "programmer/tools/tool_messages.h"
 
 namespace tools {
 
@@ -278,7 +279,7 @@ void SignsForm::ATMELSignRead_ButtonClick() {
     }
     SetStatusWord(ATMELSignStatus_Label_, ok ? StatusWord::Read : StatusWord::NotRead);
     if (!ok) {
-        dialogs_.message(common::DialogKind::Error, "Chyba čtení ATMEL podpisu!");
+        dialogs_.message(common::DialogKind::Error, kAtmelSignReadFailed);
     }
     ATMELSignStatus_Label_->show();
 }
@@ -293,7 +294,7 @@ void SignsForm::UserSignRead_ButtonClick() {
     });
     SetStatusWord(UserSignStatus_Label_, ok ? StatusWord::Read : StatusWord::NotRead);
     if (!ok) {
-        dialogs_.message(common::DialogKind::Error, "Chyba čtení uživatelského podpisu!");
+        dialogs_.message(common::DialogKind::Error, kUserSignReadFailed);
     }
     UserSignStatus_Label_->show();
 }
@@ -328,7 +329,7 @@ void SignsForm::UserSignWrite_ButtonClick() {
     const bool ok = WriteUserSignature(link_, cells.bytes);
     SetStatusWord(UserSignStatus_Label_, ok ? StatusWord::Written : StatusWord::NotWritten);
     if (!ok) {
-        dialogs_.message(common::DialogKind::Error, "Chyba zápisu uživatelského podpisu!");
+        dialogs_.message(common::DialogKind::Error, kUserSignWriteFailed);
     }
     UserSignStatus_Label_->show();
 }

@@ -139,8 +139,11 @@ std::string CliTest::File(const std::string& name, const std::string& content) c
     return (dir_ / name).string();
 }
 
-std::string CliTest::HexFile(const std::string& name, std::span<const uint8_t> bytes) const {
-    return File(name, hex::WriteIntelHex(bytes));
+std::string CliTest::HexFile(const std::string& name, std::span<const uint8_t> bytes,
+                             size_t skipFfRunsOf) const {
+    hex::WriteOptions options;
+    options.skipFfRunsOf = skipFfRunsOf;
+    return File(name, hex::WriteIntelHex(bytes, options));
 }
 
 std::string CliTest::Read(const std::string& name) const {

@@ -37,8 +37,10 @@ class CliTest : public ::testing::Test {
 
     std::filesystem::path Path(const std::string& name) const { return dir_ / name; }
     std::string File(const std::string& name, const std::string& content) const;
-    // A HEX file of the bytes written by our writer (16-byte records, every byte).
-    std::string HexFile(const std::string& name, std::span<const uint8_t> bytes) const;
+    // A HEX file of the bytes written by our writer (16-byte records, every byte unless
+    // runs of FF are to be left out).
+    std::string HexFile(const std::string& name, std::span<const uint8_t> bytes,
+                        size_t skipFfRunsOf = 0) const;
     std::string Read(const std::string& name) const;
 
   private:

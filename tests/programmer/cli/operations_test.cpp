@@ -1,6 +1,7 @@
 // Every operation of vornik-cli on each simulated chip, and the round trips through the
 // chip: an image written, read back and saved by the simulated chip gives the same HEX file.
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -80,8 +81,10 @@ TEST_P(EveryChip, ResetsTheTarget) {
 
 INSTANTIATE_TEST_SUITE_P(Chips, EveryChip, ::testing::Values(kS51, kS52, kS8253), PrintName);
 
-// FLASH written from a file that covers the whole memory, verified, read back into a file and
-// saved by the simulated chip: all three HEX files are the same text.
+// FLASH written from a file, verified, read back into a file and saved by the simulated chip:
+// the read-back and the saved memory are the whole memory as our writer writes it. In page
+// mode the file covers the whole memory and all three are the same text; in byte mode, where
+// every loaded byte costs a write and its polls, it covers both ends of the memory.
 struct FlashRoundTrip {
     Chip chip;
     std::string mode;
@@ -92,17 +95,25 @@ void PrintTo(const FlashRoundTrip& c, std::ostream* os) {
 
 class FlashRoundTrips : public CliTest, public ::testing::WithParamInterface<FlashRoundTrip> {};
 
-TEST_P(FlashRoundTrips, ReadBackIsTheFileWritten) {
+TEST_P(FlashRoundTrips, ReadBackIsTheMemoryWritten) {
     const auto& [chip, mode] = GetParam();
-    const std::string image = HexFile("image.hex", Pattern(chip.flashSize, chip.flashSize, 7));
+    std::vector<uint8_t> memory = Pattern(chip.flashSize, chip.flashSize, 7);
+    if (mode == "byte") {
+        std::fill(memory.begin() + 512, memory.end() - 512, 0xFF);
+    }
+    const std::string image = HexFile("image.hex", memory, mode == "byte" ? 32 : 0);
+    HexFile("memory.hex", memory);
     const CliResult r = RunSim(chip.name, {"--target", chip.name, "--" + mode + "-mode", "--erase",
                                            "--write", "--verify", "--flash", image, "--read-flash",
                                            Path("back.hex"), "--sim-save-flash", Path("chip.hex")});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_THAT(r.out, HasSubstr("write FLASH (" + mode + " mode): ok\n"));
     EXPECT_THAT(r.out, HasSubstr("verify FLASH (" + mode + " mode): ok\n"));
-    EXPECT_EQ(Read("back.hex"), Read("image.hex"));
-    EXPECT_EQ(Read("chip.hex"), Read("image.hex"));
+    EXPECT_EQ(Read("back.hex"), Read("memory.hex"));
+    EXPECT_EQ(Read("chip.hex"), Read("memory.hex"));
+    if (mode == "page") {
+        EXPECT_EQ(Read("image.hex"), Read("memory.hex"));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -126,7 +137,8 @@ TEST_P(EepromRoundTrips, ReadBackIsTheFileWritten) {
     EXPECT_EQ(Read("chip.hex"), Read("eeprom.hex"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Modes, EepromRoundTrips, ::testing::Values("byte", "page"));
+INSTANTIATE_TEST_SUITE_P(Modes, EepromRoundTrips, ::testing::Values("byte", "page"),
+                         [](const auto& info) { return info.param; });
 
 TEST_F(CliTest, WritesOnlyTheBytesOfASparseFileAndVerifiesTheWholeMemory) {
     // Bytes the file does not give stay erased; verification compares all of them.
