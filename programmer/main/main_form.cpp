@@ -28,6 +28,7 @@
 #include "programmer/hex/intel_hex_file.h"
 #include "programmer/main/hex_grid_model.h"
 #include "programmer/main/hex_grid_pair.h"
+#include "programmer/main/status_texts.h"
 #include "programmer/main/test_program.h"
 #include "programmer/main/tool_windows.h"
 
@@ -502,30 +503,15 @@ void MainForm::InterfaceAndTimerControl(bool enabled) {
 
 void MainForm::SetStatus(int kind, uint32_t percent) {
     const uint32_t p = std::min<uint32_t>(percent, 100);
-    const char* prefix = nullptr;
-    switch (kind) {
-        case 1:
-            prefix = "Stav mazání: ";
-            break;
-        case 2:
-            prefix = "Stav zápisu: ";
-            break;
-        case 3:
-            prefix = "Stav ověření: ";
-            break;
-        case 4:
-            prefix = "Stav čtení: ";
-            break;
-        default:
-            break;
-    }
-    if (prefix == nullptr) {
+    const std::string_view prefix = StatusPrefix(kind);
+    if (prefix.empty()) {
         Status_Label_->clear();
         Status_ProgressBar_->setValue(0);
         return;
     }
     Status_ProgressBar_->setValue(static_cast<int>(p * kProgressSteps / 100));
-    Status_Label_->setText(QString::fromUtf8(prefix) + QString::number(p) + QLatin1Char('%'));
+    Status_Label_->setText(QString::fromUtf8(prefix.data(), static_cast<qsizetype>(prefix.size())) +
+                           QString::number(p) + QLatin1Char('%'));
 }
 
 void MainForm::SetProgramStatus(bool ok) {
@@ -780,7 +766,7 @@ void MainForm::TestProg_Load() {
     InterfaceAndTimerControl(false);
     ResetFLASHStringGrid();
     InsertTestProgram(flashImage_);
-    dialogs_.message(common::DialogKind::Information, "Data úspěšně načtena.");
+    dialogs_.message(common::DialogKind::Information, kTestProgramLoaded);
     ShowPage(kEepromPage, kFlashPage);
     isFLASH_CheckBox_->setChecked(true);
     isEEPROM_CheckBox_->setChecked(false);
