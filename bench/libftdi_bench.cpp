@@ -153,7 +153,7 @@ Figures Measure(const Scenario& s) {
     {
         standin::Ft232rUsbDevice device(board);
         UsbAnswerRecorder usbRecorder(device, tape);
-        usb::LibftdiDriver libftdi(clock);
+        usb::LibftdiDriver libftdi(clock, {}, usb::LibftdiDriver::Reader::Off);
         AnswerRecorder callRecorder(libftdi, calls);
         const auto start = clock.now();
         Execute(callRecorder, *host);
@@ -178,7 +178,7 @@ Figures Measure(const Scenario& s) {
         [&] {
             usbReplay.rewind();
             host->clearResults();
-            usb::LibftdiDriver libftdi(replayClock);
+            usb::LibftdiDriver libftdi(replayClock, {}, usb::LibftdiDriver::Reader::Off);
             Execute(libftdi, *host);
             return usbReplay.consumed() && host->succeeded();
         },

@@ -19,9 +19,10 @@ struct BoardCounters {
     // Exchanges that reached the device: FT_Write with a count above 0, and every FT_Read.
     uint64_t writeTransfers = 0;
     uint64_t readTransfers = 0;
-    uint64_t bytesWritten = 0;  // bytes the chip took (bit-bang samples or UART characters)
-    uint64_t bytesRead = 0;     // bytes handed to the host
-    uint64_t rxOverrun = 0;     // bytes lost because the receive queue was full
+    uint64_t bytesWritten = 0;       // bytes the chip took (bit-bang samples or UART characters)
+    uint64_t bytesRead = 0;          // bytes handed to the host
+    uint64_t rxOverrun = 0;          // bytes lost because the receive queue was full
+    uint64_t uartFramingErrors = 0;  // characters from the target whose stop bit read low
     // Modelled time the wire was busy clocking bit-bang samples or UART characters out.
     Duration wireTime{};
     // Modelled time reads spent waiting for bytes that did not come.

@@ -18,7 +18,7 @@ constexpr std::size_t kRelease = 0x06;     // bcdDevice
 constexpr std::size_t kAttributes = 0x08;  // bmAttributes of the configuration descriptor
 constexpr std::size_t kMaxPower = 0x09;    // bMaxPower, in 2 mA units
 constexpr std::size_t kOptions = 0x0A;     // 0x04 pull-downs in suspend, 0x08 serial number,
-                                           // 0x10 USB version, 0x20 PnP (simulated chip's own)
+                                           // 0x10 USB version
 constexpr std::size_t kInvert = 0x0B;      // TXD 0x01, RXD 0x02, RTS 0x04 ... RI 0x80
 constexpr std::size_t kUsbVersion = 0x0C;
 constexpr std::size_t kStringPointers = 0x0E;  // per descriptor: 0x80 | byte address, length
@@ -32,6 +32,9 @@ constexpr uint8_t kSelfPowered = 0x40;
 constexpr uint8_t kRemoteWakeup = 0x20;
 constexpr uint8_t kStringDescriptorType = 0x03;
 constexpr std::size_t kAddressMask = Ft232rEeprom::kSize - 1;  // the word address wraps
+// Three legacy bytes follow the serial-number descriptor: 0x02, 0x03 and a flag that is 0 for
+// a plug-and-play device, 1 for one that is not.
+constexpr uint8_t kLegacyPortName[] = {0x02, 0x03};
 
 uint8_t Bit(bool on, uint8_t mask) {
     return on ? mask : 0;
@@ -74,6 +77,17 @@ void CopyString(const std::string& text, char* buffer, std::size_t capacity) {
     const std::size_t n = std::min(text.size(), capacity - 1);
     std::memcpy(buffer, text.data(), n);
     buffer[n] = '\0';
+}
+
+// The PnP switch from the legacy bytes; 1 (the chip's default) when they are not there.
+uint16_t DecodePnp(const Ft232rEeprom::Image& image) {
+    const std::size_t end =
+        (image[kStringPointers + 4] & kAddressMask) + image[kStringPointers + 5];
+    if (end + 2 >= kChecksum || image[end] != kLegacyPortName[0] ||
+        image[end + 1] != kLegacyPortName[1]) {
+        return 1;
+    }
+    return image[end + 2] == 0 ? 1 : 0;
 }
 
 bool HeaderValid(const usb::FtProgramData& data) {
@@ -155,7 +169,7 @@ Ft232rEeprom::Image Ft232rEeprom::Build(const usb::FtProgramData& data) {
     image[kAttributes] = kAttributesFixed | Bit(data.SelfPowered, kSelfPowered) |
                          Bit(data.RemoteWakeup, kRemoteWakeup);
     image[kMaxPower] = static_cast<uint8_t>(data.MaxPower / 2);
-    image[kOptions] |= Bit(data.USBVersionEnable, 0x10) | Bit(data.PnP, 0x20);
+    image[kOptions] |= Bit(data.USBVersionEnable, 0x10);
     Put16(image, kUsbVersion, data.USBVersion);
 
     // The descriptors follow each other from the start of the string area. Nothing stops one
@@ -174,6 +188,10 @@ Ft232rEeprom::Image Ft232rEeprom::Build(const usb::FtProgramData& data) {
             image[(at + 3 + 2 * c) & kAddressMask] = 0;
         }
         at += length;
+    }
+    const uint8_t legacy[] = {kLegacyPortName[0], kLegacyPortName[1], Bit(data.PnP == 0, 1)};
+    for (const uint8_t byte : legacy) {
+        image[at++ & kAddressMask] = byte;
     }
     Put16(image, kChecksum, Checksum(image));
     return image;
@@ -214,7 +232,7 @@ usb::FtStatus Ft232rEeprom::read(usb::FtProgramData* data) {
     data->VendorId = Get16(image, kVendorId);
     data->ProductId = Get16(image, kProductId);
     data->MaxPower = static_cast<uint16_t>(image[kMaxPower] * 2);
-    data->PnP = (image[kOptions] & 0x20) != 0;
+    data->PnP = DecodePnp(image);
     data->SelfPowered = (image[kAttributes] & kSelfPowered) != 0;
     data->RemoteWakeup = (image[kAttributes] & kRemoteWakeup) != 0;
     data->USBVersionEnable = (image[kOptions] & 0x10) != 0;

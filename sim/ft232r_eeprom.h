@@ -1,7 +1,11 @@
 #pragma once
 // The FT232R's internal configuration EEPROM as the simulated board keeps it: the raw 128-byte
 // image (64 little-endian words, the checksum in the last one) that FT_EE_Program builds from
-// the vendor's record and FT_EE_Read decodes back into it.
+// the vendor's record and FT_EE_Read decodes back into it. The layout is the one libftdi builds
+// and decodes for the FT232R, so that a board programmed through one backend reads the same
+// through the other; the PnP switch, which libftdi does not decode, is the third of three
+// legacy bytes (0x02, 0x03, 0 for PnP) after the serial-number descriptor, where the vendor's
+// tools put it.
 //
 // Like the vendor's driver, programming checks the header and the maximum current but not the
 // strings, and reports success all the same: the three string descriptors share 96 bytes, and

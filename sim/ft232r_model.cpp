@@ -41,6 +41,7 @@ void Ft232rModel::powerUp() {
     latch_ = 0xFF;
     line_ = LineSettings{};
     rx_.clear();
+    receiver_.clear();
     updatePins();
 }
 
@@ -49,7 +50,16 @@ void Ft232rModel::powerDown() {
     mode_ = ChipMode::Serial;
     mask_ = 0;
     rx_.clear();
+    receiver_.clear();
     updatePins();
+}
+
+void Ft232rModel::advance() {
+    const Duration t = syncTime();
+    if (target_ != nullptr) {
+        target_->advanceTo(t);
+    }
+    receiveUntil(t);
 }
 
 Duration Ft232rModel::syncTime() {
@@ -150,6 +160,32 @@ void Ft232rModel::writeSerial(std::span<const uint8_t> bytes, Duration start) {
     wire_ = start + ticks(bytes.size() * bits, line_.baudRate);
 }
 
+void Ft232rModel::receiveFrame(const mcs51::SerialFrame& frame) {
+    if (!powered_ || mode_ != ChipMode::Serial) {
+        return;
+    }
+    // The log shows the wire, what the target sent; the queue gets what the receiver makes of it.
+    uartLog_.push({UartDirection::TargetToHost, static_cast<uint8_t>(frame.data),
+                   static_cast<uint32_t>(std::lround(frame.bitRate)), frame.end()});
+    receiver_.send(frame);
+}
+
+void Ft232rModel::receiveUntil(Duration t) {
+    if (!powered_ || mode_ != ChipMode::Serial || receiver_.idle()) {
+        return;
+    }
+    const UartReceiver::Format format{.bitRate = static_cast<double>(line_.baudRate),
+                                      .dataBits = line_.wordLength,
+                                      .parity = line_.parity != usb::FT_PARITY_NONE};
+    const uint16_t dataMask = static_cast<uint16_t>((1u << line_.wordLength) - 1);
+    receiver_.receiveUntil(t, format, [this, dataMask](const UartReceiver::Character& c) {
+        if (c.framingError) {
+            ++counters_.uartFramingErrors;
+        }
+        enqueue(static_cast<uint8_t>(c.data & dataMask));
+    });
+}
+
 void Ft232rModel::receiveFromTarget(std::span<const uint8_t> bytes, uint32_t baud) {
     // In bit-bang mode RXD is a data pin; characters sent to it are not received.
     if (!powered_ || mode_ != ChipMode::Serial) {
@@ -164,12 +200,13 @@ void Ft232rModel::receiveFromTarget(std::span<const uint8_t> bytes, uint32_t bau
 
 uint32_t Ft232rModel::read(uint8_t* out, uint32_t count, uint32_t limit) {
     syncTime();
-    const auto take = static_cast<uint32_t>(std::min<std::size_t>({count, limit, rx_.size()}));
-    if (take < count) {
+    if (std::min<std::size_t>({count, limit, rx_.size()}) < count) {
         wire_ += settings_.readTimeout;
         counters_.readWaitTime += settings_.readTimeout;
         clock_.elapseTo(wire_);
+        advance();
     }
+    const auto take = static_cast<uint32_t>(std::min<std::size_t>({count, limit, rx_.size()}));
     std::copy_n(rx_.begin(), take, out);
     rx_.erase(rx_.begin(), rx_.begin() + take);
     return take;
@@ -236,6 +273,7 @@ bool Ft232rModel::setBitMode(uint8_t mask, uint8_t mode) {
         mode_ = ChipMode::Serial;
     } else if (mode == usb::FT_BITMODE_SYNC_BITBANG) {
         mode_ = ChipMode::SyncBitBang;
+        receiver_.clear();  // RXD becomes a data pin
     } else {
         return false;
     }

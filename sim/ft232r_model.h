@@ -13,6 +13,7 @@
 #include "sim/bounded_log.h"
 #include "sim/target.h"
 #include "sim/uart_peer.h"
+#include "sim/uart_receiver.h"
 
 namespace sim {
 
@@ -55,12 +56,16 @@ class Ft232rModel {
     void powerDown();
     bool powered() const { return powered_; }
 
+    // Brings the wire up to the clock's time: the target catches up (a running CPU executes up
+    // to now) and the UART receiver takes what the target sent meanwhile.
+    void advance();
+
     // Host calls, on a device the driver has opened. A write sends every byte: in bit-bang
     // mode each byte first samples the pins into the receive queue and then drives the new
     // outputs; in serial mode each byte goes out on TXD as one character.
     void write(std::span<const uint8_t> bytes);
-    // Takes up to min(count, limit) queued bytes into out; when that is fewer than count, the
-    // read first waits the modelled read time-out.
+    // Takes up to min(count, limit) queued bytes into out; when fewer are queued than count,
+    // the read first waits the modelled read time-out, and takes what arrived meanwhile.
     uint32_t read(uint8_t* out, uint32_t count, uint32_t limit);
     void purge(uint32_t mask);  // FT_PURGE_RX empties the receive queue; TX is always empty
     void resetDevice();         // empties the queues; mode, latch and line stay
@@ -70,8 +75,13 @@ class Ft232rModel {
     bool setFlowControl(uint16_t mode, uint8_t xon, uint8_t xoff);
     bool setBitMode(uint8_t mask, uint8_t mode);  // only RESET and SYNC_BITBANG are modelled
 
-    // Characters from the target on RXD, sent at `baud`. Only serial mode receives them.
+    // Characters from the target on RXD, sent at `baud`. Only serial mode receives them, as
+    // they were sent.
     void receiveFromTarget(std::span<const uint8_t> bytes, uint32_t baud);
+    // A character as the target's UART put it on RXD. In serial mode the chip's receiver
+    // samples it at the line's rate and format when the wire's time passes its stop bit (a
+    // framing error is counted, the byte queued all the same); in bit-bang mode it is lost.
+    void receiveFrame(const mcs51::SerialFrame& frame);
 
     // The chip's divider makes 3 MBd, 2 MBd or 3 MBd / (2 .. 16383.875 in eighths); a rate
     // more than 3 % from all of them is rejected.
@@ -98,6 +108,7 @@ class Ft232rModel {
     void writeBitBang(std::span<const uint8_t> bytes, Duration start);
     void writeSerial(std::span<const uint8_t> bytes, Duration start);
     uint32_t frameBits() const;
+    void receiveUntil(Duration t);  // the receiver decodes the line up to t
 
     common::Clock& clock_;
     const BoardSettings& settings_;
@@ -111,6 +122,7 @@ class Ft232rModel {
     uint8_t latch_ = 0xFF;
     LineSettings line_;
     std::deque<uint8_t> rx_;
+    UartReceiver receiver_;  // RXD in serial mode
     Duration wire_{};
     TargetPins driven_;  // last pins the target was told
     bool drivenValid_ = false;

@@ -89,6 +89,12 @@ void SimBoard::closeDevice(uint64_t enumeration) {
     }
 }
 
+void SimBoard::advance() {
+    if (present()) {
+        chip_.advance();
+    }
+}
+
 usb::FtStatus SimBoard::write(std::span<const uint8_t> bytes, uint32_t* written) {
     *written = 0;
     if (bytes.empty()) {
@@ -155,6 +161,12 @@ void SimBoard::connectUartPeer(UartPeer* peer) {
 void SimBoard::sendToHost(std::span<const uint8_t> bytes, uint32_t baud) {
     if (present()) {
         chip_.receiveFromTarget(bytes, baud);
+    }
+}
+
+void SimBoard::sendFrameToHost(const mcs51::SerialFrame& frame) {
+    if (present()) {
+        chip_.receiveFrame(frame);
     }
 }
 

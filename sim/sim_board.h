@@ -1,8 +1,11 @@
 #pragma once
 // The simulated programming board: the FT232R model, the target in its socket, the
 // configuration EEPROM, the UART to the target, fault switches and counters. The board sits on
-// one clock; every driver call brings the modelled wire up to the clock's time, and every
-// transfer moves a manual clock on to the wire's time.
+// one clock; every driver call brings the modelled wire up to the clock's time (advance()), and
+// every transfer moves a manual clock on to the wire's time. A target that runs its own program
+// catches up at each driver call, so with the steady clock it keeps pace with real time as the
+// program polls the driver, and with a manual clock it runs exactly as far as the test moves
+// the clock.
 //
 // A target that also implements UartPeer is connected to the chip's UART when it is put in
 // the socket. The board comes with a factory-fresh configuration EEPROM (Ft232rEeprom).
@@ -51,6 +54,10 @@ class SimBoard final : private UartToHost {
     usb::FtStatus openDevice();
     void closeDevice(uint64_t enumeration);  // releases the open of that arrival, if current
 
+    // Brings the target and the UART up to the clock's time; the driver calls it first in
+    // every call. Nothing happens while the board is off the bus.
+    void advance();
+
     // Data path of the open device, with the fault switches and counters applied.
     usb::FtStatus write(std::span<const uint8_t> bytes, uint32_t* written);
     uint32_t read(uint8_t* out, uint32_t count);
@@ -71,6 +78,7 @@ class SimBoard final : private UartToHost {
     // disconnected (null) first. sendToHost puts characters on RXD.
     void setUartPeer(UartPeer* peer);
     void sendToHost(std::span<const uint8_t> bytes, uint32_t baud) override;
+    void sendFrameToHost(const mcs51::SerialFrame& frame) override;
     void setLoopback(bool on) { settings_.loopback = on; }
 
     // The configuration EEPROM; null takes it away, and FT_EE_Read and FT_EE_Program then

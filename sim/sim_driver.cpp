@@ -28,6 +28,8 @@ SimDriver::SimDriver(std::unique_ptr<SimBoard> board)
 template <class Body>
 usb::FtStatus SimDriver::call(FtCall which, usb::FtHandle handle, std::array<uint32_t, 3> args,
                               Body&& body) {
+    // Time has passed since the last call: a target running its program catches up first.
+    board_.advance();
     board_.countCall(which, which == FtCall::Purge ? args[0] : 0);
     CallRecord record{.call = which, .handle = numberOf(handle), .args = args};
     const auto injected = board_.faults().onCall(which);

@@ -23,6 +23,9 @@ class Target {
 
     // The board's pins change (or are re-sampled) at modelled time t; t never decreases.
     virtual void drive(const TargetPins& pins, Duration t) = 0;
+    // Modelled time has reached t with the pins unchanged; t never decreases. A target that
+    // runs on its own (a CPU executing its code) catches up here; others need not care.
+    virtual void advanceTo(Duration t) { (void)t; }
     // The level on MISO as the board samples it now. An undriven line reads high (pull-up).
     virtual bool miso() const = 0;
 };

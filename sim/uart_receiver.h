@@ -53,12 +53,12 @@ class UartReceiver {
     bool sampleMajority(double middle, double sampleTime) const;
 
     mcs51::RxLine line_;
-    bool hunting_ = true;     // waiting for a falling edge
-    bool lastLevel_ = true;   // the previous hunting sample
-    double position_ = 0;     // time of the last sample taken
-    double lastStop_ = 0;     // stop-bit sample of the last character
-    double edge_ = 0;         // first low sample of the start bit being received
-    int bit_ = 0;             // next bit of the character: 0 start, then data, parity, stop
+    bool hunting_ = true;    // waiting for a falling edge
+    bool lastLevel_ = true;  // the previous hunting sample
+    double position_ = 0;    // time of the last sample taken
+    double lastStop_ = 0;    // stop-bit sample of the last character
+    double edge_ = 0;        // first low sample of the start bit being received
+    int bit_ = 0;            // next bit of the character: 0 start, then data, parity, stop
     std::uint16_t shift_ = 0;
 };
 

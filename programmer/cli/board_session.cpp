@@ -275,8 +275,9 @@ ExitStatus BoardSession::Configure() {
     if (o.writeUserSignature) {
         // Checked before the board was opened.
         const tools::UserSignatureCells cells = ParseUserSignature(*o.writeUserSignature);
-        if (!tools::WriteUserSignature(link_, cells.bytes)) {
-            return fail("write user signature", tools::kUserSignWriteFailed);
+        if (const tools::UserSignatureWrite written = tools::WriteUserSignature(link_, cells.bytes);
+            !written) {
+            return fail("write user signature", written.FailureMessage());
         }
         console_.result("write user signature", kOk);
     }

@@ -326,10 +326,11 @@ void SignsForm::UserSignWrite_ButtonClick() {
         RefuseUserSignWrite(cells);
         return;
     }
-    const bool ok = WriteUserSignature(link_, cells.bytes);
-    SetStatusWord(UserSignStatus_Label_, ok ? StatusWord::Written : StatusWord::NotWritten);
-    if (!ok) {
-        dialogs_.message(common::DialogKind::Error, kUserSignWriteFailed);
+    const UserSignatureWrite written = WriteUserSignature(link_, cells.bytes);
+    SetStatusWord(UserSignStatus_Label_,
+                  written.ok() ? StatusWord::Written : StatusWord::NotWritten);
+    if (!written.ok()) {
+        dialogs_.message(common::DialogKind::Error, written.FailureMessage());
     }
     UserSignStatus_Label_->show();
 }

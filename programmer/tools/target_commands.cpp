@@ -1,6 +1,8 @@
 #include "programmer/tools/target_commands.h"
 
 #include "programmer/tools/target_instructions.h"
+#include "programmer/tools/tool_messages.h"
+#include "programmer/tools/user_signature_cells.h"
 
 namespace tools {
 
@@ -11,6 +13,10 @@ std::optional<uint8_t> Answer(int16_t result) {
         return std::nullopt;
     }
     return static_cast<uint8_t>(result);
+}
+
+std::optional<uint8_t> ReadUserSignatureByte(isp::IspLink& link, uint8_t address) {
+    return Answer(link.Send4BProtocol(kReadUserSignature, kFiller, address, kFiller));
 }
 
 }  // namespace
@@ -44,8 +50,7 @@ bool ReadUserSignature(isp::IspLink& link,
                        const std::function<void(uint8_t address, uint8_t value)>& onByte) {
     for (int address = 0; address < kUserSignatureSize; ++address) {
         const auto a = static_cast<uint8_t>(address);
-        const std::optional<uint8_t> value =
-            Answer(link.Send4BProtocol(kReadUserSignature, kFiller, a, kFiller));
+        const std::optional<uint8_t> value = ReadUserSignatureByte(link, a);
         if (!value) {
             return false;
         }
@@ -54,16 +59,43 @@ bool ReadUserSignature(isp::IspLink& link,
     return true;
 }
 
-bool WriteUserSignature(isp::IspLink& link, std::span<const uint8_t, kUserSignatureSize> bytes) {
+std::string UserSignatureWrite::FailureMessage() const {
+    switch (outcome) {
+        case Outcome::Written:
+            return {};
+        case Outcome::TransferFailed:
+            return std::string(kUserSignWriteFailed);
+        case Outcome::NotConfirmed:
+            return std::string(kUserSignWriteFailed) + " Zápis bajtu na adrese " +
+                   UserSignatureCellText(address) + "H se nepodařilo ověřit.";
+    }
+    return {};
+}
+
+UserSignatureWrite WriteUserSignature(isp::IspLink& link,
+                                      std::span<const uint8_t, kUserSignatureSize> bytes) {
+    using Outcome = UserSignatureWrite::Outcome;
     for (int address = 0; address < kUserSignatureSize; ++address) {
-        const int16_t result =
-            link.Send4BProtocol(kWriteUserSignature, kFiller, static_cast<uint8_t>(address),
-                                bytes[static_cast<std::size_t>(address)]);
-        if (isp::IsFailure(result)) {
-            return false;
+        const auto a = static_cast<uint8_t>(address);
+        const uint8_t value = bytes[static_cast<std::size_t>(address)];
+        if (isp::IsFailure(link.Send4BProtocol(kWriteUserSignature, kFiller, a, value))) {
+            return {Outcome::TransferFailed, a};
+        }
+        // While the cycle runs, a read gives bit 7 complemented (DATA polling); the whole byte
+        // shows only once it is written. A chip that ignored the write keeps the old byte.
+        bool confirmed = false;
+        for (int read = 0; read < kUserSignatureConfirmReads && !confirmed; ++read) {
+            const std::optional<uint8_t> stored = ReadUserSignatureByte(link, a);
+            if (!stored) {
+                return {Outcome::TransferFailed, a};
+            }
+            confirmed = *stored == value;
+        }
+        if (!confirmed) {
+            return {Outcome::NotConfirmed, a};
         }
     }
-    return true;
+    return {};
 }
 
 }  // namespace tools

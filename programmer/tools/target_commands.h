@@ -8,6 +8,7 @@
 #include <functional>
 #include <optional>
 #include <span>
+#include <string>
 
 #include "programmer/isp/isp_link.h"
 
@@ -32,8 +33,35 @@ SignatureAddresses AtmelSignatureAddresses(bool s8253);
 // as it comes. True when all 64 were read.
 bool ReadUserSignature(isp::IspLink& link,
                        const std::function<void(uint8_t address, uint8_t value)>& onByte);
-// Addresses 0 to 63 in order, without pauses and without reading back, up to the first failed
-// transfer. True when all 64 were written.
-bool WriteUserSignature(isp::IspLink& link, std::span<const uint8_t, kUserSignatureSize> bytes);
+// A byte write cycle of the AT89S8253 takes up to about 4 ms, and a write sent while one runs
+// is lost; one USB exchange takes only 1-3 ms. So every user-signature byte is read back until
+// it shows the value written before the next is sent, for at most this many reads: a count of
+// exchanges, not a wait on the host's clock, because each read costs at least its 128 samples
+// at the board's 1.5 MHz (85 us) on the wire whatever the USB adds, so 120 reads cover at least
+// 10.2 ms, well over a write cycle; on a real link they take longer, which only widens the bound.
+inline constexpr int kUserSignatureConfirmReads = 120;
+
+// How a user-signature write ended.
+struct UserSignatureWrite {
+    enum class Outcome {
+        Written,         // all 64 bytes read back as written
+        TransferFailed,  // a transfer failed; the link has reported it
+        NotConfirmed,    // a byte never read back as written
+    };
+    Outcome outcome = Outcome::Written;
+    uint8_t address = 0;  // where it stopped, unless Written
+
+    bool ok() const { return outcome == Outcome::Written; }
+    explicit operator bool() const { return ok(); }
+    // The error text of the failure, with the address of a byte that did not read back as
+    // written; empty when written.
+    std::string FailureMessage() const;
+};
+
+// Addresses 0 to 63 in order: each byte is written, then read back until it shows its value
+// (kUserSignatureConfirmReads). Stops at the first failed transfer or unconfirmed byte; the
+// bytes before it hold their values.
+UserSignatureWrite WriteUserSignature(isp::IspLink& link,
+                                      std::span<const uint8_t, kUserSignatureSize> bytes);
 
 }  // namespace tools

@@ -1,7 +1,8 @@
 #pragma once
 // The failure texts of the fuse, lock-bit and signature actions, toolkit-free, shown by the
 // auxiliary windows and printed by the command line for the same failures. Each follows the
-// link's own "Chyba zápisu!" for the failed transfer.
+// link's own "Chyba zápisu!" for the failed transfer; a user-signature byte that does not read
+// back as written has no link message before it (UserSignatureWrite::FailureMessage).
 
 #include <string_view>
 

@@ -10,7 +10,11 @@ At89Chip::At89Chip(ChipKind kind, const Geometry& geometry, const ChipSettings& 
       settings_(settings),
       store_(geometry.codeSize, geometry.eepromSize, geometry.userSignatureSize, settings_,
              counters_),
-      shifter_(geometry.mode) {}
+      cpu_(store_.bytes(Memory::Code), kind, settings_.cpu),
+      shifter_(geometry.mode),
+      runHook_([](At89Chip& chip, Duration from, Duration to, bool afterReset) {
+          chip.cpu().run(from, to, afterReset);
+      }) {}
 
 int At89Chip::lockMode() const {
     const uint8_t bits = lockBits();
@@ -27,13 +31,27 @@ std::array<uint8_t, 4> At89Chip::recentBytes() const {
     return recent_;
 }
 
-void At89Chip::drive(const TargetPins& pins, Duration t) {
+void At89Chip::advanceTo(Duration t) {
+    if (!powered_) {
+        powered_ = true;
+        lastTime_ = t;
+    }
     if (!pins_.rst && runHook_ && t > lastTime_) {
         runHook_(*this, lastTime_, t, runFromReset_);
         runFromReset_ = false;
     }
     lastTime_ = std::max(lastTime_, t);
     store_.advanceTo(t);
+}
+
+void At89Chip::receiveFromHost(const UartByte& byte) {
+    if (!pins_.rst) {
+        cpu_.receiveFromHost(byte);
+    }
+}
+
+void At89Chip::drive(const TargetPins& pins, Duration t) {
+    advanceTo(t);
     if (pins.rst != pins_.rst) {
         if (pins.rst) {
             onResetHigh(pins, t);

@@ -1,8 +1,10 @@
 #pragma once
 // A simulated AT89 target at its pins. RST high: serial programming (programming enable
-// first, then four-byte instructions and page frames); RST low: the chip runs. The families
-// (at89s5x.h, at89s8253.h) say what the instructions mean; this class does the framing, the
-// programming-enable rules, the lock effects and owns memories, settings and counters.
+// first, then four-byte instructions and page frames); RST low: the chip runs its code flash on
+// its CPU (chip_cpu.h), whose serial port is the target's side of the board's UART. The
+// families (at89s5x.h, at89s8253.h) say what the instructions mean; this class does the
+// framing, the programming-enable rules, the lock effects and owns memories, CPU, settings and
+// counters. The first drive() is the moment the chip is put in the socket and powered.
 
 #include <array>
 #include <cstdint>
@@ -11,11 +13,13 @@
 #include <span>
 
 #include "sim/at89/chip_counters.h"
+#include "sim/at89/chip_cpu.h"
 #include "sim/at89/chip_kind.h"
 #include "sim/at89/chip_memory.h"
 #include "sim/at89/chip_settings.h"
 #include "sim/at89/serial_shifter.h"
 #include "sim/target.h"
+#include "sim/uart_peer.h"
 
 namespace sim::at89 {
 
@@ -26,11 +30,11 @@ enum class SerialState {
     Refused,         // enable garbled, too early or serial programming disabled; until RST cycles
 };
 
-class At89Chip : public sim::Target {
+class At89Chip : public sim::Target, public sim::UartPeer {
   public:
-    // Called while RST is low and modelled time passes; a CPU core can run the code here.
-    // afterReset is true for the first interval after RST fell (or after power-up): the
-    // program starts again at address 0.
+    // Called while RST is low and modelled time passes; by default the chip's CPU runs the
+    // code here, another hook replaces it. afterReset is true for the first interval after RST
+    // fell (or after power-up): the program starts again at address 0.
     using RunHook =
         std::function<void(At89Chip& chip, Duration from, Duration to, bool afterReset)>;
 
@@ -38,7 +42,14 @@ class At89Chip : public sim::Target {
     At89Chip& operator=(const At89Chip&) = delete;
 
     void drive(const TargetPins& pins, Duration t) override;
+    void advanceTo(Duration t) override;
     bool miso() const override;
+
+    // The UART: what the host sends reaches the CPU's serial port unless RST is high.
+    void receiveFromHost(const UartByte& byte) override;
+    void attachHost(UartToHost* host) override { cpu_.attachHost(host); }
+    ChipCpu& cpu() { return cpu_; }
+    const ChipCpu& cpu() const { return cpu_; }
 
     ChipKind kind() const { return kind_; }
     // Live settings: tests may change times and faults between instructions.
@@ -126,10 +137,12 @@ class At89Chip : public sim::Target {
     ChipSettings settings_;
     ChipCounters counters_;
     ChipMemory store_;
+    ChipCpu cpu_;
     SerialShifter shifter_;
     RunHook runHook_;
 
     TargetPins pins_;
+    bool powered_ = false;  // the first drive() has come
     Duration lastTime_{0};
     Duration resetHighAt_{0};
     SerialState state_ = SerialState::Running;

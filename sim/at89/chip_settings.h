@@ -27,6 +27,18 @@ struct ChipFaults {
     std::vector<CellFault> wrongCells;
 };
 
+// The CPU that runs the code flash while RST is low.
+struct CpuSettings {
+    bool runs = true;  // false: the chip stays halted with RST low (read at each interval)
+    // The board's crystal; 12 oscillator clocks make a machine cycle. Read when the chip is
+    // built.
+    uint64_t crystalHz = 12'000'000;
+    // The CPU catches up at most this much modelled time at once (12 M clocks a second cost
+    // real time to simulate); of a longer stretch it runs the last part, as if the oscillator
+    // had stood still before. Taken as is; 0 makes the CPU stand still.
+    Duration maxCatchUp = std::chrono::seconds(2);
+};
+
 struct ChipSettings {
     // Write cycles. The programmer polls a byte write for 22 instructions (1.88 ms at the
     // board's 1.5 MHz sample rate) and a page write for 27 (2.3 ms); defaults fit inside.
@@ -40,11 +52,12 @@ struct ChipSettings {
     // What a read returns while verification is locked (lock mode 3 and 4); the datasheets do
     // not say. The AT89S51/52 signature bytes read as this in modes 3 and 4 as well.
     uint8_t lockedReadValue = 0xFF;
-    // A write that arrives while an earlier write cycle runs: false lets the earlier cycle end
-    // at once and starts the new one (nothing is lost, as on a link slower than the write);
-    // true ignores the new write, as a busy chip would.
-    bool ignoreWritesWhileBusy = false;
+    // A write that arrives while an earlier write cycle runs: true ignores the new write, as a
+    // busy chip does; false lets the earlier cycle end at once and starts the new one (nothing
+    // is lost, as on a link slower than the write).
+    bool ignoreWritesWhileBusy = true;
     ChipFaults faults;
+    CpuSettings cpu;
 };
 
 // Defaults that fit the programmer's poll windows: AT89S51/52 byte write 0.5 ms, erase 400 ms;

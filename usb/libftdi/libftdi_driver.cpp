@@ -6,8 +6,13 @@
 #include <algorithm>
 #include <array>
 #include <climits>
+#include <condition_variable>
 #include <cstdint>
 #include <iostream>
+#include <mutex>
+#include <stop_token>
+#include <thread>
+#include <utility>
 
 #include "usb/libftdi/eeprom_record.h"
 #include "usb/libftdi/receive_queue.h"
@@ -25,9 +30,15 @@ constexpr std::size_t kPacketData = 62;
 constexpr unsigned kReadChunk = 4 * 64;
 // The chip sends a short packet this long after the last one; 1 ms is the chip's minimum.
 constexpr unsigned char kLatencyMs = 1;
-// Holds the samples of two full 64 KiB exchanges.
-constexpr std::size_t kQueueCapacity = 2 * 65536;
 constexpr std::size_t kFetchMax = 4096;
+// A serial write goes out in chunks of about this much line time, each followed by a receive
+// turn: well inside the 266 ms that the chip's to-host FIFO holds at 9600 baud, so that what a
+// target echoes meanwhile is not lost.
+constexpr uint32_t kSerialChunksPerSecond = 10;
+constexpr uint32_t kBitsPerCharacter = 10;  // start, 8 data, stop
+// The reader rests this long between its turns, outside the device's lock, so that callers get
+// in. A turn itself waits up to the latency timer (1 ms) when the chip has less than a packet.
+constexpr auto kReaderRest = std::chrono::milliseconds(1);
 
 struct ContextDeleter {
     void operator()(ftdi_context* ctx) const {
@@ -50,21 +61,52 @@ FtHandle HandleOf(uint64_t id) {
 
 }  // namespace
 
-// One open device: its libftdi context, the receive queue and the bit-bang bookkeeping.
+// One open device: its libftdi context, the receive queue, the bit-bang bookkeeping and the
+// reader thread. Every member but the handle is used under the device's lock: callers take it
+// with lock(), the reader between its rests.
 class LibftdiDriver::Device {
   public:
-    Device(uint64_t id, ContextPtr ctx, common::Clock& clock)
-        : id_(id), ctx_(std::move(ctx)), clock_(clock), queue_(kQueueCapacity) {}
+    Device(uint64_t id, ContextPtr ctx, common::Clock& clock, Reader reader)
+        : id_(id), ctx_(std::move(ctx)), clock_(clock), queue_(kReceiveQueueCapacity) {
+        if (reader == Reader::On) {
+            reader_ = std::jthread([this](std::stop_token stop) { readerLoop(stop); });
+        }
+    }
 
     FtHandle handle() const { return HandleOf(id_); }
+    std::unique_lock<std::mutex> lock() { return std::unique_lock(mutex_); }
 
     // Set by a failing call: libftdi's text, prefixed with the libftdi call.
     std::string error;
 
+    uint64_t overruns() const { return overruns_; }
+
+    // What the reader does each turn: in serial mode, take what the chip has sent into the
+    // queue. Once the queue is full, what comes is dropped and counted, as a UART drops
+    // characters on an overrun, unless a handshake is on: then it stays in the chip, whose
+    // handshake holds the sender back. A failure is kept for the next read or queue status.
+    void receiveTurn() {
+        if (gone_ || syncBitBang()) {
+            return;
+        }
+        std::size_t got = 0;
+        FtStatus status = FT_OK;
+        if (queue_.room() > 0) {
+            status = fetch(kToHostFifo, &got);
+        } else if (flowControl_ == FT_FLOW_NONE) {
+            status = readChip(kToHostFifo, &got);
+            overruns_ += got;
+        }
+        if (status != FT_OK && !gone_) {
+            receiveFailure_ = std::move(error);
+        }
+        error.clear();
+    }
+
     FtStatus read(uint8_t* out, uint32_t toRead, uint32_t* returned) {
         *returned = 0;
-        if (gone_) {
-            return goneStatus();
+        if (const FtStatus status = receiveStatus(); status != FT_OK) {
+            return status;
         }
         uint32_t done = 0;
         common::Clock::Duration lastProgress = clock_.now();
@@ -113,6 +155,7 @@ class LibftdiDriver::Device {
         // The chip's reset empties its FIFOs.
         queue_.clear();
         unsampled_ = 0;
+        receiveFailure_.clear();
         return FT_OK;
     }
 
@@ -179,6 +222,7 @@ class LibftdiDriver::Device {
         if (result < 0) {
             return failure(FT_IO_ERROR, "ftdi_setflowctrl");
         }
+        flowControl_ = mode;
         return FT_OK;
     }
 
@@ -198,13 +242,14 @@ class LibftdiDriver::Device {
             }
             queue_.clear();
             unsampled_ = 0;
+            receiveFailure_.clear();
         }
         return FT_OK;
     }
 
     FtStatus queueStatus(uint32_t* rxBytes) {
-        if (gone_) {
-            return goneStatus();
+        if (const FtStatus status = receiveStatus(); status != FT_OK) {
+            return status;
         }
         // Drain the chip first; a fetch that fills the scratch buffer may leave more behind.
         std::size_t got = 0;
@@ -226,6 +271,7 @@ class LibftdiDriver::Device {
         }
         mode_ = mode;
         unsampled_ = 0;
+        wake_.notify_all();  // the reader pauses in synchronous bit-bang mode
         return FT_OK;
     }
 
@@ -266,6 +312,33 @@ class LibftdiDriver::Device {
   private:
     bool syncBitBang() const { return mode_ == FT_BITMODE_SYNC_BITBANG; }
 
+    // The reader thread: a turn, then a rest with the lock released; waits without turns in
+    // synchronous bit-bang mode and ends when the device is gone or the device is closed.
+    void readerLoop(std::stop_token stop) {
+        std::unique_lock lock(mutex_);
+        while (!stop.stop_requested()) {
+            wake_.wait(lock, stop, [this] { return gone_ || !syncBitBang(); });
+            if (gone_ || stop.stop_requested()) {
+                return;
+            }
+            receiveTurn();
+            wake_.wait_for(lock, stop, kReaderRest, [] { return false; });
+        }
+    }
+
+    // What a read or a queue status reports before it looks at the queue: a device that is
+    // gone, or once, a failure of the reader since the last such call.
+    FtStatus receiveStatus() {
+        if (gone_) {
+            return goneStatus();
+        }
+        if (!receiveFailure_.empty()) {
+            error = std::exchange(receiveFailure_, {});
+            return FT_IO_ERROR;
+        }
+        return FT_OK;
+    }
+
     FtStatus goneStatus() {
         error = "the device is gone (unplugged or re-enumerated); close and open it again";
         return FT_IO_ERROR;
@@ -292,11 +365,11 @@ class LibftdiDriver::Device {
         return status;
     }
 
-    // Takes what the chip has sent, at most `limit` bytes, into the queue. A device that is
+    // Takes what the chip has sent, at most `limit` bytes, into scratch_. A device that is
     // gone fails from now on.
-    FtStatus fetch(std::size_t limit, std::size_t* got) {
+    FtStatus readChip(std::size_t limit, std::size_t* got) {
         *got = 0;
-        limit = std::min({limit, scratch_.size(), queue_.room()});
+        limit = std::min(limit, scratch_.size());
         if (limit == 0) {
             return FT_OK;
         }
@@ -307,7 +380,19 @@ class LibftdiDriver::Device {
             }
             return failure(FT_IO_ERROR, "ftdi_read_data");
         }
-        *got = queue_.push(scratch_.data(), static_cast<std::size_t>(result));
+        *got = static_cast<std::size_t>(result);
+        return FT_OK;
+    }
+
+    // Takes what the chip has sent, at most `limit` bytes, into the queue.
+    FtStatus fetch(std::size_t limit, std::size_t* got) {
+        *got = 0;
+        std::size_t read = 0;
+        if (const FtStatus status = readChip(std::min(limit, queue_.room()), &read);
+            status != FT_OK) {
+            return status;
+        }
+        *got = queue_.push(scratch_.data(), read);
         unsampled_ -= std::min(unsampled_, *got);
         return FT_OK;
     }
@@ -353,12 +438,17 @@ class LibftdiDriver::Device {
         return FT_OK;
     }
 
-    // Serial mode: the chip takes bytes as fast as the line sends them; keep each transfer
-    // within about two seconds of line time so that libusb's time-out never cuts it.
+    // Serial mode: the chip takes bytes as fast as the line sends them. A transfer lasts about
+    // its line time (well inside libusb's time-out); between transfers a receive turn takes in
+    // what the target sent meanwhile.
     FtStatus writeSerial(const uint8_t* in, uint32_t toWrite, uint32_t* written) {
-        const std::size_t chunkMax = std::clamp<std::size_t>(baudRate_ / 10 * 2, 64, 4096);
+        const std::size_t chunkMax = std::clamp<std::size_t>(
+            baudRate_ / kBitsPerCharacter / kSerialChunksPerSecond, 16, kFetchMax);
         uint32_t done = 0;
         while (done < toWrite) {
+            if (done > 0) {
+                receiveTurn();
+            }
             const std::size_t chunk = std::min<std::size_t>(toWrite - done, chunkMax);
             const int result = ftdi_write_data(ctx_.get(), in + done, static_cast<int>(chunk));
             if (result < 0) {
@@ -374,16 +464,23 @@ class LibftdiDriver::Device {
     uint64_t id_;
     ContextPtr ctx_;
     common::Clock& clock_;
+    std::mutex mutex_;
+    std::condition_variable_any wake_;  // the reader waits here while it pauses or rests
     libftdi::ReceiveQueue queue_;
     std::array<uint8_t, kFetchMax> scratch_{};
     uint8_t mode_ = FT_BITMODE_RESET;
+    uint16_t flowControl_ = FT_FLOW_NONE;
     uint32_t baudRate_ = 9600;   // libftdi's open sets 9600
     std::size_t unsampled_ = 0;  // bit-bang bytes written whose samples are not yet fetched
+    uint64_t overruns_ = 0;
+    std::string receiveFailure_;  // the reader's last failure, not yet reported
     bool gone_ = false;
+    // Last: stops and joins before the context and the queue go.
+    std::jthread reader_;
 };
 
-LibftdiDriver::LibftdiDriver(common::Clock& clock, LogSink log)
-    : clock_(clock), log_(std::move(log)) {}
+LibftdiDriver::LibftdiDriver(common::Clock& clock, LogSink log, Reader reader)
+    : clock_(clock), log_(std::move(log)), reader_(reader) {}
 
 LibftdiDriver::~LibftdiDriver() = default;
 
@@ -412,11 +509,16 @@ FtStatus LibftdiDriver::call(FtHandle handle, Op op) {
     if (device == nullptr) {
         return FT_INVALID_HANDLE;
     }
-    const FtStatus status = op(*device);
-    if (status != FT_OK && !device->error.empty()) {
-        fail(status, std::move(device->error));
+    FtStatus status = FT_OK;
+    std::string error;
+    {
+        const auto lock = device->lock();
+        status = op(*device);
+        error = std::exchange(device->error, {});
     }
-    device->error.clear();
+    if (status != FT_OK && !error.empty()) {
+        fail(status, std::move(error));
+    }
     return status;
 }
 
@@ -456,7 +558,7 @@ FtStatus LibftdiDriver::Open(int deviceIndex, FtHandle* handle) {
         return fail(FT_IO_ERROR,
                     std::string("ftdi_set_latency_timer: ") + ftdi_get_error_string(ctx.get()));
     }
-    devices_.push_back(std::make_unique<Device>(++lastId_, std::move(ctx), clock_));
+    devices_.push_back(std::make_unique<Device>(++lastId_, std::move(ctx), clock_, reader_));
     *handle = devices_.back()->handle();
     lastLogged_.clear();
     return FT_OK;
@@ -543,6 +645,22 @@ FtStatus LibftdiDriver::EE_Program(FtHandle handle, FtProgramData* data) {
         return FT_INVALID_PARAMETER;
     }
     return call(handle, [&](Device& d) { return d.programEeprom(*data); });
+}
+
+void LibftdiDriver::runReceiveTurn(FtHandle handle) {
+    call(handle, [](Device& d) {
+        d.receiveTurn();
+        return FT_OK;
+    });
+}
+
+uint64_t LibftdiDriver::receiveOverruns(FtHandle handle) {
+    uint64_t overruns = 0;
+    call(handle, [&](Device& d) {
+        overruns = d.overruns();
+        return FT_OK;
+    });
+    return overruns;
 }
 
 std::unique_ptr<FtDriver> CreateLibftdiDriver(common::Clock& clock) {

@@ -7,12 +7,16 @@
 //   bytes into the backend's own receive queue (the chip stops clocking when its 256-byte
 //   to-host FIFO is full, and the vendor's driver keeps reading in the background), and reads
 //   take from that queue;
+// - in serial mode a reader thread keeps draining the chip into that queue between calls, and
+//   long writes make room between their chunks, so that a target sending without pause loses
+//   nothing between the terminal's polls (the chip's to-host FIFO holds 266 ms at 9600 baud);
 // - the queue status drains the chip first and fails once the device is gone;
 // - the baud rate gives the vendor's divisor in either mode; purges clear the vendor's
 //   directions.
 // libftdi's error texts are kept (lastError) and each new one goes to the log sink, for the
 // troubleshooting section of the README.
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -29,8 +33,14 @@ class LibftdiDriver final : public FtDriver {
   public:
     using LogSink = std::function<void(std::string_view)>;
 
+    // The reader is a thread per open device that drains the chip in serial mode, pausing in
+    // synchronous bit-bang mode, where writes interleave the reads themselves. It paces itself
+    // in real time: turn it off with a clock that does not follow real time (a manual clock);
+    // runReceiveTurn then does its work on request.
+    enum class Reader : uint8_t { On, Off };
+
     // The clock times the waits for bytes that do not come; it must outlive the driver.
-    explicit LibftdiDriver(common::Clock& clock, LogSink log = {});
+    explicit LibftdiDriver(common::Clock& clock, LogSink log = {}, Reader reader = Reader::On);
     ~LibftdiDriver() override;
     LibftdiDriver(const LibftdiDriver&) = delete;
     LibftdiDriver& operator=(const LibftdiDriver&) = delete;
@@ -56,8 +66,21 @@ class LibftdiDriver final : public FtDriver {
     // "ftdi_usb_open_dev: libusb_open() failed"; empty before the first failure.
     const std::string& lastError() const { return lastError_; }
 
+    // One turn of the reader on the calling thread, as the reader thread runs it: in serial
+    // mode what the chip has sent goes into the receive queue. A failure shows at the next Read
+    // or GetQueueStatus. For tests with the reader off; nothing happens for an unknown handle.
+    void runReceiveTurn(FtHandle handle);
+
+    // Bytes from the chip that the reader dropped because the receive queue was full (0 for an
+    // unknown handle). With a handshake on, the reader leaves them in the chip instead, whose
+    // handshake then holds the sender back.
+    uint64_t receiveOverruns(FtHandle handle);
+
     // A read or write that gets no byte for this long returns what it has, with FT_OK.
     static constexpr common::Clock::Duration kNoProgressTimeout = std::chrono::seconds(2);
+    // The receive queue holds the samples of two full 64 KiB exchanges, or 136 s of
+    // 9600-baud traffic that nobody reads.
+    static constexpr std::size_t kReceiveQueueCapacity = 2 * 65536;
 
   private:
     class Device;
@@ -71,6 +94,7 @@ class LibftdiDriver final : public FtDriver {
 
     common::Clock& clock_;
     LogSink log_;
+    Reader reader_;
     std::vector<std::unique_ptr<Device>> devices_;
     uint64_t lastId_ = 0;  // handles are numbers that are never reused
     std::string lastError_;

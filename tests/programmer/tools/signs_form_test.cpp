@@ -7,6 +7,11 @@
 #include <QTableWidget>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
+#include <functional>
+
+#include "programmer/tools/target_commands.h"
+#include "programmer/tools/user_signature_cells.h"
 
 #include "tests/programmer/tools/tools_fixture.h"
 
@@ -180,19 +185,130 @@ TEST_F(SignsFormTest, AReadFailureAtAddress10KeepsTheOldTextFromThere) {
     ExpectIdle();
 }
 
-TEST_F(SignsFormTest, AWriteFailureStopsAtTheFailingByte) {
+TEST_F(SignsFormTest, AFailedTransferStopsTheWriteAtItsByte) {
+    struct Case {
+        const char* name;
+        uint8_t failingOpcode;  // the instruction of address 20 that gets nothing through
+        uint8_t byte20;         // what the chip holds there afterwards
+    };
+    const Case cases[] = {{"the write", 0x42, 0xFF}, {"its read-back", 0x22, 0x00}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Attach(ChipKind::AT89S8253);
+        button("UserSign00_Button")->click();
+        tap.failWhen = [&c](const Instruction& i) { return i[0] == c.failingOpcode && i[2] == 20; };
+        button("UserSignWrite_Button")->click();
+        tap.failWhen = nullptr;
+        EXPECT_EQ(tap.withOpcode({0x42}).size(), 21u);
+        EXPECT_EQ(dialogs.texts(), (std::vector<std::string>{
+                                       "Chyba zápisu!", "Chyba zápisu uživatelského podpisu!"}));
+        EXPECT_EQ(Status("UserSignStatus_Label"), QString::fromUtf8("Nezapsáno"));
+        ExpectIdle();
+        Reattach();  // the last byte's write cycle ends
+        EXPECT_EQ(chip().userSignature()[19], 0x00);
+        EXPECT_EQ(chip().userSignature()[20], c.byte20);
+    }
+}
+
+TEST_F(SignsFormTest, EveryByteIsReadBackBeforeTheNextSoABusyChipLosesNone) {
+    // The chip ignores a write that comes while its write cycle runs. Sent back to back
+    // without reading back, most bytes are lost ...
     Attach(ChipKind::AT89S8253);
-    button("UserSign00_Button")->click();
-    tap.failWhen = [](const Instruction& i) { return i[0] == 0x42 && i[2] == 20; };
+    ASSERT_TRUE(chip().settings().ignoreWritesWhileBusy);
+    isp::IspLink& link = form.link();
+    ASSERT_TRUE(link.SetupConnection());
+    for (int a = 0; a < 64; ++a) {
+        ASSERT_FALSE(
+            isp::IsFailure(link.Send4BProtocol(0x42, 0xFF, static_cast<uint8_t>(a), 0x00)));
+    }
+    link.EndConnection();
+    Reattach();  // the last write cycle ends
+    EXPECT_EQ(chip().userSignature()[0], 0x00);
+    EXPECT_EQ(chip().userSignature()[1], 0xFF);
+    EXPECT_GT(std::ranges::count(chip().userSignature(), uint8_t{0xFF}), 48);
+
+    // ... while the window's write stores all 64, even with the datasheet's 4 ms cycle.
+    Attach(ChipKind::AT89S8253);
+    chip().settings().byteWriteTime = std::chrono::milliseconds(4);
+    std::vector<uint8_t> values;
+    for (int a = 0; a < 64; ++a) {
+        values.push_back(static_cast<uint8_t>(a ^ 0x5A));
+        SetCell(a, UserSignatureCellText(values.back()).c_str());
+    }
     button("UserSignWrite_Button")->click();
-    EXPECT_EQ(tap.withOpcode({0x42}).size(), 21u);
-    EXPECT_EQ(dialogs.texts(),
-              (std::vector<std::string>{"Chyba zápisu!", "Chyba zápisu uživatelského podpisu!"}));
-    EXPECT_EQ(Status("UserSignStatus_Label"), QString::fromUtf8("Nezapsáno"));
+    EXPECT_EQ(ChipUserSignature(), values);
+    EXPECT_EQ(chip().counters().writesIgnored, 0u);
+    EXPECT_EQ(Status("UserSignStatus_Label"), QString::fromUtf8("Zapsáno"));
+    EXPECT_TRUE(dialogs.shown.empty());
     ExpectIdle();
-    Reattach();  // the last byte's write cycle ends
-    EXPECT_EQ(chip().userSignature()[19], 0x00);
-    EXPECT_EQ(chip().userSignature()[20], 0xFF);
+
+    // Each write is followed by reads of its own address only, polling while the cycle runs.
+    const std::vector<Instruction> sent(tap.instructions.begin() + 2, tap.instructions.end());
+    std::size_t i = 0;
+    for (int a = 0; a < 64; ++a) {
+        SCOPED_TRACE(a);
+        const auto address = static_cast<uint8_t>(a);
+        ASSERT_LT(i, sent.size());
+        EXPECT_EQ(sent[i++], (Instruction{0x42, 0xFF, address, values[address]}));
+        int reads = 0;
+        for (; i < sent.size() && sent[i][0] != 0x42; ++i, ++reads) {
+            EXPECT_EQ(sent[i], (Instruction{0x22, 0xFF, address, 0xFF}));
+        }
+        EXPECT_GT(reads, 1);
+        EXPECT_LT(reads, kUserSignatureConfirmReads);
+    }
+}
+
+TEST_F(SignsFormTest, AByteThatNeverReadsBackAsWrittenStopsTheWriteThere) {
+    struct Case {
+        const char* name;
+        std::function<void(sim::at89::At89Chip&)> prepare;
+        uint8_t address;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"write cycles never end",
+         [](sim::at89::At89Chip& c) { c.settings().faults.neverFinishWrites = true; }, 0x00,
+         "Chyba zápisu uživatelského podpisu! Zápis bajtu na adrese 00H se nepodařilo ověřit."},
+        // F3 off: the chip ignores user-signature writes.
+        {"F3 disables the writes", [](sim::at89::At89Chip& c) { c.setFuses(0x0E); }, 0x00,
+         "Chyba zápisu uživatelského podpisu! Zápis bajtu na adrese 00H se nepodařilo ověřit."},
+        // A write only clears bits: A5 over 00 stays 00 until an erase.
+        {"the byte needs an erase", [](sim::at89::At89Chip& c) { c.userSignature()[0x10] = 0x00; },
+         0x10,
+         "Chyba zápisu uživatelského podpisu! Zápis bajtu na adrese 10H se nepodařilo ověřit."},
+        {"the cell reads back wrong",
+         [](sim::at89::At89Chip& c) {
+             c.settings().faults.wrongCells.push_back(
+                 {sim::at89::Memory::UserSignature, 0x25, 0x01});
+         },
+         0x25,
+         "Chyba zápisu uživatelského podpisu! Zápis bajtu na adrese 25H se nepodařilo ověřit."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Attach(ChipKind::AT89S8253);
+        c.prepare(chip());
+        for (int a = 0; a < 64; ++a) {
+            SetCell(a, "A5");
+        }
+        button("UserSignWrite_Button")->click();
+        EXPECT_EQ(tap.withOpcode({0x42}).size(), c.address + 1u);
+        // The failing byte was read back the whole bound, and nothing was sent after it.
+        const Instruction readBack{0x22, 0xFF, c.address, 0xFF};
+        const auto lastWrite =
+            std::ranges::find(tap.instructions, Instruction{0x42, 0xFF, c.address, 0xA5});
+        ASSERT_NE(lastWrite, tap.instructions.end());
+        EXPECT_EQ(std::count(lastWrite + 1, tap.instructions.end(), readBack),
+                  kUserSignatureConfirmReads);
+        EXPECT_EQ(tap.instructions.end() - lastWrite - 1, kUserSignatureConfirmReads);
+        EXPECT_EQ(dialogs.texts(), std::vector<std::string>{c.message});
+        EXPECT_EQ(Status("UserSignStatus_Label"), QString::fromUtf8("Nezapsáno"));
+        ExpectIdle();
+        for (int a = 0; a < c.address; ++a) {
+            EXPECT_EQ(chip().userSignature()[a], 0xA5) << a;
+        }
+    }
 }
 
 TEST_F(SignsFormTest, AWriteWithACellWithoutAByteIsRefusedBeforeTheBoardIsTouched) {

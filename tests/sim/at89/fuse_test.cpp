@@ -53,10 +53,10 @@ TEST_F(S8253Config, UserSignatureWritesAndReadsWhileF3Allows) {
     EXPECT_EQ(readUserSignature(0x05), 0x33);
     EXPECT_EQ(readUserSignature(0x45), 0x33);  // A5-A0 only
 
-    for (int a = 0; a < 64; ++a) {  // back to back, as the programmer sends them
+    for (int a = 0; a < 64; ++a) {  // each after the cycle before it, as a busy chip needs
         writeUserSignature(static_cast<uint8_t>(a), static_cast<uint8_t>(a));
+        target.wire.hold(target.chip->settings().byteWriteTime);
     }
-    target.wire.hold(1ms);
     for (int a = 0; a < 64; ++a) {
         ASSERT_EQ(target.chip->userSignature()[a], a & (a == 5 ? 0x33 : 0xFF)) << a;
     }

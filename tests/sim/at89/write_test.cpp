@@ -81,19 +81,20 @@ TEST_P(ByteWrite, WrongCellReadsBackWrongButHoldsTheRightValue) {
     EXPECT_EQ(target.send(c.readOpcode, c.address + 1), 0xFF);
 }
 
-TEST_P(ByteWrite, BackToBackWritesLandUnlessTheChipIgnoresThemWhileBusy) {
+TEST_P(ByteWrite, BackToBackWritesAreIgnoredWhileBusyUnlessTheChipIsSetToLandThem) {
     write(0x11);
     target.send(c.writeOpcode, c.address + 1, 0x22);
     target.wire.hold(writeTime());
     EXPECT_EQ(cell(), 0x11);
-    EXPECT_EQ(target.chip->memory(c.memory)[c.address + 1], 0x22);
+    EXPECT_EQ(target.chip->memory(c.memory)[c.address + 1], 0xFF);
+    EXPECT_EQ(target.chip->counters().writesIgnored, 1u);
 
-    target.chip->settings().ignoreWritesWhileBusy = true;
+    target.chip->settings().ignoreWritesWhileBusy = false;
     target.send(c.writeOpcode, c.address + 2, 0x33);
     target.send(c.writeOpcode, c.address + 3, 0x44);
     target.wire.hold(writeTime());
     EXPECT_EQ(target.chip->memory(c.memory)[c.address + 2], 0x33);
-    EXPECT_EQ(target.chip->memory(c.memory)[c.address + 3], 0xFF);
+    EXPECT_EQ(target.chip->memory(c.memory)[c.address + 3], 0x44);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -94,7 +94,8 @@ class BackendRig {
         switch (backend) {
             case Backend::Libftdi:
                 usbDevice_ = std::make_unique<standin::Ft232rUsbDevice>(board);
-                real_ = std::make_unique<LibftdiDriver>(clock);
+                real_ = std::make_unique<LibftdiDriver>(clock, LibftdiDriver::LogSink{},
+                                                        LibftdiDriver::Reader::Off);
                 break;
             case Backend::D2xx: {
                 simDriver_ = std::make_unique<sim::SimDriver>(board);

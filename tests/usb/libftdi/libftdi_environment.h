@@ -19,7 +19,9 @@ struct LibftdiEnvironment {
     explicit LibftdiEnvironment(sim::at89::ChipKind kind = sim::at89::ChipKind::AT89S8253)
         : board(clock, sim::at89::makeTarget(kind)),
           device(board),
-          driver(clock, [this](std::string_view text) { log.emplace_back(text); }) {}
+          driver(
+              clock, [this](std::string_view text) { log.emplace_back(text); },
+              LibftdiDriver::Reader::Off) {}
 
     common::ManualClock clock;
     sim::SimBoard board;

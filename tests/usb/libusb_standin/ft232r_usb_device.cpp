@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <span>
+#include <utility>
 
 namespace standin {
 namespace {
@@ -74,10 +75,12 @@ uint32_t Ft232rUsbDevice::BaudOfDivisor(uint16_t value, uint16_t index) {
 }
 
 uint64_t Ft232rUsbDevice::arrival() {
+    const std::lock_guard lock(mutex_);
     return board_.enumeration();
 }
 
 DeviceIdentity Ft232rUsbDevice::identity() {
+    const std::lock_guard lock(mutex_);
     const sim::UsbIdentity& id = board_.identity();
     return DeviceIdentity{id.vendorId,     id.productId,   kBcdDevice,     id.maxPower,
                           id.manufacturer, id.description, id.serialNumber};
@@ -94,6 +97,7 @@ bool Ft232rUsbDevice::current(uint64_t arrival) {
 }
 
 int Ft232rUsbDevice::open(uint64_t arrival) {
+    const std::lock_guard lock(mutex_);
     if (!current(arrival)) {
         return LIBUSB_ERROR_NO_DEVICE;
     }
@@ -101,6 +105,7 @@ int Ft232rUsbDevice::open(uint64_t arrival) {
 }
 
 int Ft232rUsbDevice::claim(uint64_t arrival) {
+    const std::lock_guard lock(mutex_);
     if (!current(arrival)) {
         return LIBUSB_ERROR_NO_DEVICE;
     }
@@ -115,15 +120,18 @@ int Ft232rUsbDevice::claim(uint64_t arrival) {
 }
 
 void Ft232rUsbDevice::release(uint64_t arrival) {
+    const std::lock_guard lock(mutex_);
     board_.closeDevice(arrival);
 }
 
-void Ft232rUsbDevice::waitMs(unsigned ms) {
+void Ft232rUsbDevice::waitMs(std::unique_lock<std::mutex>& lock, unsigned ms) {
     common::Clock& clock = board_.clock();
     const common::Clock::Duration until = clock.now() + std::chrono::milliseconds(ms);
+    lock.unlock();
     while (clock.now() < until) {
         clock.sleepUntil(until);
     }
+    lock.lock();
 }
 
 bool Ft232rUsbDevice::clockFromHost() {
@@ -152,6 +160,7 @@ bool Ft232rUsbDevice::clockFromHost() {
 
 int Ft232rUsbDevice::bulkOut(uint64_t arrival, const uint8_t* data, int length, int* transferred,
                              unsigned timeoutMs) {
+    std::unique_lock lock(mutex_);
     *transferred = 0;
     if (!current(arrival)) {
         return LIBUSB_ERROR_NO_DEVICE;
@@ -167,7 +176,7 @@ int Ft232rUsbDevice::bulkOut(uint64_t arrival, const uint8_t* data, int length, 
         if (room == 0) {
             // Both FIFOs full: the chip NAKs the host's packets until the transfer times out.
             ++stalls_;
-            waitMs(timeoutMs);
+            waitMs(lock, timeoutMs);
             *transferred = accepted;
             return LIBUSB_ERROR_TIMEOUT;
         }
@@ -185,11 +194,15 @@ int Ft232rUsbDevice::bulkOut(uint64_t arrival, const uint8_t* data, int length, 
 
 int Ft232rUsbDevice::bulkIn(uint64_t arrival, uint8_t* data, int length, int* transferred,
                             unsigned) {
+    std::unique_lock lock(mutex_);
     *transferred = 0;
     if (!current(arrival)) {
         return LIBUSB_ERROR_NO_DEVICE;
     }
     ++inTransfers_;
+    if (const int error = std::exchange(failBulkIn_, 0); error != 0) {
+        return error;
+    }
     int out = 0;
     while (length - out >= 2) {
         const auto room =
@@ -202,7 +215,7 @@ int Ft232rUsbDevice::bulkIn(uint64_t arrival, uint8_t* data, int length, int* tr
         const bool full = count >= room;
         if (!full) {
             // Less than a packet: the chip answers when its latency timer expires.
-            waitMs(latencyMs_);
+            waitMs(lock, latencyMs_);
             if (!current(arrival) || !clockFromHost()) {
                 *transferred = out;
                 return LIBUSB_ERROR_NO_DEVICE;
@@ -225,6 +238,7 @@ int Ft232rUsbDevice::bulkIn(uint64_t arrival, uint8_t* data, int length, int* tr
 
 int Ft232rUsbDevice::control(uint64_t arrival, uint8_t requestType, uint8_t request, uint16_t value,
                              uint16_t index, uint8_t* data, uint16_t length, unsigned) {
+    const std::lock_guard lock(mutex_);
     if (!current(arrival)) {
         return LIBUSB_ERROR_NO_DEVICE;
     }
@@ -345,6 +359,7 @@ int Ft232rUsbDevice::vendorIn(uint8_t request, uint16_t index, uint8_t* data, ui
 }
 
 int Ft232rUsbDevice::resetPort(uint64_t arrival) {
+    const std::lock_guard lock(mutex_);
     if (!current(arrival)) {
         return LIBUSB_ERROR_NO_DEVICE;
     }

@@ -12,9 +12,15 @@
 //   ends the transfer.
 // Constructing one puts it on the stand-in's bus; the board's receive queue becomes the chip's
 // to-host FIFO (256 bytes) for as long as it is attached.
+//
+// The host may call from several threads, as a reader thread does: every call holds the
+// device's lock, except while it waits for the latency timer or a time-out. A test thread that
+// plays the target meanwhile reaches the board through withBoard; the other inspections are
+// for when no other thread uses the device.
 
 #include <cstddef>
 #include <cstdint>
+#include <mutex>
 #include <vector>
 
 #include "sim/bounded_log.h"
@@ -46,13 +52,23 @@ class Ft232rUsbDevice final : public UsbDeviceModel {
 
     // libusb_open fails with LIBUSB_ERROR_ACCESS, as without the udev rule.
     void denyAccess(bool on) { denyAccess_ = on; }
+    // The next bulk IN transfer fails with `libusbError` (a halted endpoint, a CRC error) and
+    // moves nothing.
+    void failNextBulkIn(int libusbError) { failBulkIn_ = libusbError; }
+
+    // Runs f(board) under the device's lock.
+    template <class F>
+    decltype(auto) withBoard(F&& f) {
+        const std::lock_guard lock(mutex_);
+        return f(board_);
+    }
 
     const sim::BoundedLog<ControlRequest>& requests() const { return requests_; }
     void clearRequests() { requests_.clear(); }
     uint8_t latencyMs() const { return latencyMs_; }
-    uint64_t outTransfers() const { return outTransfers_; }
-    uint64_t inTransfers() const { return inTransfers_; }
-    uint64_t stalledOutTransfers() const { return stalls_; }
+    uint64_t outTransfers() const { return locked(outTransfers_); }
+    uint64_t inTransfers() const { return locked(inTransfers_); }
+    uint64_t stalledOutTransfers() const { return locked(stalls_); }
 
     // The baud rate a divisor request gives: 3 MBd / (value[13:0] + an eighths code in
     // value[15:14] and index[0]), with 0 and 1 meaning 3 MBd and 2 MBd.
@@ -80,14 +96,21 @@ class Ft232rUsbDevice final : public UsbDeviceModel {
     bool clockFromHost();
     int vendorOut(uint8_t request, uint16_t value, uint16_t index);
     int vendorIn(uint8_t request, uint16_t index, uint8_t* data, uint16_t length);
-    void waitMs(unsigned ms);
+    // Lets the board's time pass with the lock released.
+    void waitMs(std::unique_lock<std::mutex>& lock, unsigned ms);
+    uint64_t locked(const uint64_t& counter) const {
+        const std::lock_guard lock(mutex_);
+        return counter;
+    }
 
+    mutable std::mutex mutex_;
     sim::SimBoard& board_;
     std::size_t savedQueueCapacity_;
     std::vector<uint8_t> fromHost_;
     uint8_t latencyMs_ = kDefaultLatencyMs;
     uint64_t seenArrival_ = 0;
     bool denyAccess_ = false;
+    int failBulkIn_ = 0;
     sim::BoundedLog<ControlRequest> requests_;
     uint64_t outTransfers_ = 0;
     uint64_t inTransfers_ = 0;
