@@ -26,6 +26,10 @@ void SimBoard::enumerate() {
     bus_ = Bus::Present;
     identity_ = readIdentity();
     chip_.powerUp();
+    // The board is powered from the bus, and so is the target in its socket.
+    if (at89::At89Chip* chip = at89Chip()) {
+        chip->powerUp(std::max(clock_.now(), chip_.wireTime()));
+    }
 }
 
 void SimBoard::leaveBus(Bus next) {

@@ -8,7 +8,9 @@
 // the clock.
 //
 // A target that also implements UartPeer is connected to the chip's UART when it is put in
-// the socket. The board comes with a factory-fresh configuration EEPROM (Ft232rEeprom).
+// the socket. An AT89 in the socket is powered from the bus with the board: each arrival on
+// the bus is its power-on reset, and it stands still while the board is off the bus. The board
+// comes with a factory-fresh configuration EEPROM (Ft232rEeprom).
 
 #include <memory>
 #include <span>

@@ -116,7 +116,21 @@ void TerminalForm::ResetTerminal() {
 }
 
 void TerminalForm::DependentInterfaceControl(bool enabled) {
+    // The controls come back when a board arrives or an operation ends. An operation that used
+    // the programming link left the USB chip in UART mode at the link's rate (93,750 baud): a
+    // shown terminal takes its own rate back at once, or what the target sends right after
+    // "Reset MCU" (a greeting, say) would arrive as garbage. An operation that left the line
+    // alone (a file load) keeps what waits in the queue.
+    const bool controlsComeBack = enabled && !Send_Button_->isEnabled() && isVisible();
     Send_Button_->setEnabled(enabled);
+    if (!controlsComeBack) {
+        return;
+    }
+    for (QRadioButton* button : baudButtons_) {
+        if (button->isChecked() && line_.RateDiffers(button->text().toUInt())) {
+            Baudrate_RadioButtonClick(button);
+        }
+    }
 }
 
 void TerminalForm::FormShow() {

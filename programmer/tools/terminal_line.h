@@ -27,6 +27,9 @@ class TerminalLine {
     // Sends the bytes as they are, in pieces of at most one transmit buffer; after a short
     // write the rest is dropped. An empty text makes one write of zero bytes.
     void SendTerminal(std::span<const uint8_t> bytes);
+    // True while the USB chip's line is at another rate than the one given, as after the
+    // programming link ran (it leaves the chip in UART mode at its own rate).
+    bool RateDiffers(uint32_t baudRate) const { return usb_.UsbBaudRate != baudRate; }
 
   private:
     usb::UsbDevice& usb_;

@@ -31,10 +31,15 @@ std::array<uint8_t, 4> At89Chip::recentBytes() const {
     return recent_;
 }
 
+void At89Chip::powerUp(Duration t) {
+    powered_ = true;
+    lastTime_ = std::max(lastTime_, t);
+    runFromReset_ = true;
+}
+
 void At89Chip::advanceTo(Duration t) {
     if (!powered_) {
-        powered_ = true;
-        lastTime_ = t;
+        powerUp(t);
     }
     if (!pins_.rst && runHook_ && t > lastTime_) {
         runHook_(*this, lastTime_, t, runFromReset_);

@@ -44,6 +44,9 @@ class At89Chip : public sim::Target, public sim::UartPeer {
     void drive(const TargetPins& pins, Duration t) override;
     void advanceTo(Duration t) override;
     bool miso() const override;
+    // The board's supply comes (back) at t, a power-on reset: the program starts again at 0 and
+    // nothing runs for the time before. Memories and RAM keep their contents.
+    void powerUp(Duration t);
 
     // The UART: what the host sends reaches the CPU's serial port unless RST is high.
     void receiveFromHost(const UartByte& byte) override;
@@ -142,7 +145,7 @@ class At89Chip : public sim::Target, public sim::UartPeer {
     RunHook runHook_;
 
     TargetPins pins_;
-    bool powered_ = false;  // the first drive() has come
+    bool powered_ = false;  // powerUp() or the first drive() has come
     Duration lastTime_{0};
     Duration resetHighAt_{0};
     SerialState state_ = SerialState::Running;

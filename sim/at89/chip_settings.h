@@ -33,9 +33,9 @@ struct CpuSettings {
     // The board's crystal; 12 oscillator clocks make a machine cycle. Read when the chip is
     // built.
     uint64_t crystalHz = 12'000'000;
-    // The CPU catches up at most this much modelled time at once (12 M clocks a second cost
-    // real time to simulate); of a longer stretch it runs the last part, as if the oscillator
-    // had stood still before. Taken as is; 0 makes the CPU stand still.
+    // The longest stretch of modelled time the CPU catches up in one go (a second at 12 MHz
+    // costs tens of milliseconds to simulate); of a longer one only the last part runs, as if
+    // the oscillator had stood still before.
     Duration maxCatchUp = std::chrono::seconds(2);
 };
 

@@ -48,7 +48,7 @@ void FillDistinct(Record& r) {
     d.ProductId = 0xABCD;
     r.setStrings("Acme", "Deska 7", "VK0042");
     d.MaxPower = 120;
-    d.PnP = 1;
+    d.PnP = 0;
     d.SelfPowered = 1;
     d.RemoteWakeup = 0;
     d.USBVersionEnable = 1;

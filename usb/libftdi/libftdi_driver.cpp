@@ -312,8 +312,8 @@ class LibftdiDriver::Device {
   private:
     bool syncBitBang() const { return mode_ == FT_BITMODE_SYNC_BITBANG; }
 
-    // The reader thread: a turn, then a rest with the lock released; waits without turns in
-    // synchronous bit-bang mode and ends when the device is gone or the device is closed.
+    // The reader thread: a turn, then a rest with the lock released. It pauses in synchronous
+    // bit-bang mode and ends when the device is gone or closed.
     void readerLoop(std::stop_token stop) {
         std::unique_lock lock(mutex_);
         while (!stop.stop_requested()) {

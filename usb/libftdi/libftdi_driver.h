@@ -15,6 +15,10 @@
 //   directions.
 // libftdi's error texts are kept (lastError) and each new one goes to the log sink, for the
 // troubleshooting section of the README.
+//
+// The driver's calls come from one thread at a time. A device's libftdi context is only used
+// under that device's lock, by a call or by the device's reader thread; the log sink is only
+// called from the caller's thread.
 
 #include <cstddef>
 #include <cstdint>

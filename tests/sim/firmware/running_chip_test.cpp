@@ -162,6 +162,21 @@ TEST(Reset, RstHighHoldsTheCpuAndItsReleaseStartsTheProgramAgainKeepingTheRam) {
     EXPECT_EQ(b.core().iram(0x30), 3);
 }
 
+TEST(Reset, TheChipStandsStillOffTheBusAndStartsAgainWhenTheBoardIsPluggedIn) {
+    FirmwareBoard b(ChipKind::AT89S52);
+    b.flash(kCountStarts);
+    b.receive(1ms);
+    const uint64_t cycles = b.core().cycles();
+    b.board.unplug();
+    b.clock.advance(1s);
+    b.board.plug();
+    ASSERT_EQ(b.driver.Close(b.handle), usb::FT_OK);
+    ASSERT_EQ(b.driver.Open(0, &b.handle), usb::FT_OK);
+    b.receive(1ms);
+    EXPECT_EQ(b.core().iram(0x30), 2);
+    EXPECT_NEAR(static_cast<double>(b.core().cycles() - cycles), 1000, 4);
+}
+
 TEST(Uart, InBitBangModeWhatTheTargetSendsIsLostAndUartModeHearsItAgain) {
     FirmwareBoard b(ChipKind::AT89S52);
     b.flash(kSendU);

@@ -1,5 +1,6 @@
 // The configuration EEPROM through libftdi's FT232R model: the vendor's record (layout 2)
-// field by field against the 128-byte image the simulated chip keeps.
+// field by field against the 128-byte image the simulated chip keeps, and a board programmed
+// through either backend read through the other.
 
 #include <gtest/gtest.h>
 
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "sim/ft232r_eeprom.h"
+#include "sim/sim_driver.h"
 #include "tests/usb/libftdi/libftdi_environment.h"
 
 namespace usb {
@@ -18,21 +20,21 @@ namespace {
 using sim::Ft232rEeprom;
 
 // Every scalar field of the record, in the vendor's order.
-#define RECORD_FIELDS(X)                                                                           \
-    X(Signature1)                                                                                  \
-    X(Signature2)                                                                                  \
-    X(Version)                                                                                     \
-    X(VendorId)                                                                                    \
-    X(ProductId)                                                                                   \
-    X(MaxPower) X(PnP) X(SelfPowered) X(RemoteWakeup) X(Rev4) X(IsoIn) X(IsoOut) X(PullDownEnable) \
-        X(SerNumEnable) X(USBVersionEnable) X(USBVersion) X(Rev5) X(IsoInA) X(IsoInB) X(IsoOutA)   \
-            X(IsoOutB) X(PullDownEnable5) X(SerNumEnable5) X(USBVersionEnable5) X(USBVersion5)     \
-                X(AIsHighCurrent) X(BIsHighCurrent) X(IFAIsFifo) X(IFAIsFifoTar) X(IFAIsFastSer)   \
-                    X(AIsVCP) X(IFBIsFifo) X(IFBIsFifoTar) X(IFBIsFastSer) X(BIsVCP) X(UseExtOsc)  \
-                        X(HighDriveIOs) X(EndpointSize) X(PullDownEnableR) X(SerNumEnableR)        \
-                            X(InvertTXD) X(InvertRXD) X(InvertRTS) X(InvertCTS) X(InvertDTR)       \
-                                X(InvertDSR) X(InvertDCD) X(InvertRI) X(Cbus0) X(Cbus1) X(Cbus2)   \
-                                    X(Cbus3) X(Cbus4) X(RIsD2XX)
+// clang-format off
+#define RECORD_FIELDS(X)                                                                         \
+    X(Signature1) X(Signature2) X(Version) X(VendorId) X(ProductId)                              \
+    X(MaxPower) X(PnP) X(SelfPowered) X(RemoteWakeup)                                            \
+    X(Rev4) X(IsoIn) X(IsoOut) X(PullDownEnable) X(SerNumEnable) X(USBVersionEnable)             \
+    X(USBVersion)                                                                                \
+    X(Rev5) X(IsoInA) X(IsoInB) X(IsoOutA) X(IsoOutB) X(PullDownEnable5) X(SerNumEnable5)        \
+    X(USBVersionEnable5) X(USBVersion5) X(AIsHighCurrent) X(BIsHighCurrent)                      \
+    X(IFAIsFifo) X(IFAIsFifoTar) X(IFAIsFastSer) X(AIsVCP)                                       \
+    X(IFBIsFifo) X(IFBIsFifoTar) X(IFBIsFastSer) X(BIsVCP)                                       \
+    X(UseExtOsc) X(HighDriveIOs) X(EndpointSize) X(PullDownEnableR) X(SerNumEnableR)             \
+    X(InvertTXD) X(InvertRXD) X(InvertRTS) X(InvertCTS)                                          \
+    X(InvertDTR) X(InvertDSR) X(InvertDCD) X(InvertRI)                                           \
+    X(Cbus0) X(Cbus1) X(Cbus2) X(Cbus3) X(Cbus4) X(RIsD2XX)
+// clang-format on
 
 // "PnP: 1 != 0" for every field that differs, strings included.
 std::vector<std::string> Differences(const FtProgramData& a, const FtProgramData& b) {
@@ -164,31 +166,98 @@ TEST_P(ProgramRoundTrip, ReadsBackWhatWasProgrammed) {
     EXPECT_EQ(Differences(back.data, expected), std::vector<std::string>{});
 }
 
-INSTANTIATE_TEST_SUITE_P(Records, ProgramRoundTrip,
-                         ::testing::Values(RecordCase{"the configurator's", [](Record&) {}},
-                                           RecordCase{"every switch the other way",
-                                                      [](Record& r) {
-                                                          FtProgramData& d = r.data;
-                                                          d.MaxPower = 90;
-                                                          d.PnP = 0;
-                                                          d.SelfPowered = 1;
-                                                          d.RemoteWakeup = 1;
-                                                          d.IsoIn = 1;
-                                                          d.IsoOut = 1;
-                                                          d.USBVersion = 0x0200;
-                                                          d.UseExtOsc = 1;
-                                                          d.HighDriveIOs = 1;
-                                                          d.PullDownEnableR = 1;
-                                                          d.SerNumEnableR = 0;
-                                                          d.InvertTXD = d.InvertCTS = d.InvertDCD =
-                                                              d.InvertRI = 1;
-                                                          d.Cbus0 = 12;
-                                                          d.Cbus1 = 4;
-                                                          d.Cbus2 = 10;
-                                                          d.Cbus3 = 6;
-                                                          d.Cbus4 = 9;
-                                                          d.RIsD2XX = 1;
-                                                      }}),
+// The configurator's record, and one with every switch and value the other way round.
+const RecordCase kRecordCases[] = {
+    {"the configurator's", [](Record&) {}},
+    {"every switch the other way",
+     [](Record& r) {
+         FtProgramData& d = r.data;
+         d.MaxPower = 90;
+         d.PnP = 0;
+         d.SelfPowered = 1;
+         d.RemoteWakeup = 1;
+         d.IsoIn = 1;
+         d.IsoOut = 1;
+         d.USBVersionEnable = 1;
+         d.USBVersion = 0x0200;
+         d.UseExtOsc = 1;
+         d.HighDriveIOs = 1;
+         d.PullDownEnableR = 1;
+         d.SerNumEnableR = 0;
+         d.InvertTXD = d.InvertCTS = d.InvertDCD = d.InvertRI = 1;
+         d.Cbus0 = 12;
+         d.Cbus1 = 4;
+         d.Cbus2 = 10;
+         d.Cbus3 = 6;
+         d.Cbus4 = 9;
+         d.RIsD2XX = 1;
+     }},
+};
+
+INSTANTIATE_TEST_SUITE_P(Records, ProgramRoundTrip, ::testing::ValuesIn(kRecordCases),
+                         CaseName<RecordCase>);
+
+// The simulated driver on the same board, while the libftdi backend has it closed.
+class CrossBackend : public LibftdiEepromTest, public ::testing::WithParamInterface<RecordCase> {
+  protected:
+    template <class Op>
+    FtStatus throughSimulatedDriver(Op op) {
+        EXPECT_EQ(env.driver.Close(handle), FT_OK);
+        FtStatus status = FT_OTHER_ERROR;
+        {
+            sim::SimDriver simDriver(env.board);
+            FtHandle simHandle = nullptr;
+            EXPECT_EQ(simDriver.Open(0, &simHandle), FT_OK);
+            status = op(simDriver, simHandle);
+            EXPECT_EQ(simDriver.Close(simHandle), FT_OK);
+        }
+        EXPECT_EQ(env.driver.Open(0, &handle), FT_OK);
+        return status;
+    }
+};
+
+TEST_P(CrossBackend, ABoardProgrammedThroughTheSimulatedDriverReadsTheSameThroughLibftdi) {
+    Record record("Vornik", "FT000000");
+    GetParam().change(record);
+    ASSERT_EQ(throughSimulatedDriver(
+                  [&](FtDriver& sim, FtHandle h) { return sim.EE_Program(h, &record.data); }),
+              FT_OK);
+
+    ReadRecord viaLibftdi;
+    ASSERT_EQ(env.driver.EE_Read(handle, &viaLibftdi.data), FT_OK);
+    ReadRecord viaSim;
+    ASSERT_EQ(throughSimulatedDriver(
+                  [&](FtDriver& sim, FtHandle h) { return sim.EE_Read(h, &viaSim.data); }),
+              FT_OK);
+    EXPECT_EQ(Differences(viaLibftdi.data, viaSim.data), std::vector<std::string>{});
+    // Every field the FT232R keeps, the PnP switch and the USB version switch included.
+    FtProgramData expected = record.data;
+    expected.Rev4 = expected.IsoIn = expected.IsoOut = 0;
+    expected.PullDownEnable = expected.SerNumEnable = 0;
+    char prefix[] = "FT";
+    expected.ManufacturerId = prefix;
+    EXPECT_EQ(Differences(viaLibftdi.data, expected), std::vector<std::string>{});
+}
+
+TEST_P(CrossBackend, ABoardProgrammedThroughLibftdiReadsTheSameThroughTheSimulatedDriver) {
+    Record record("Vornik", "FT000000");
+    GetParam().change(record);
+    ASSERT_EQ(env.driver.EE_Program(handle, &record.data), FT_OK);
+    // Byte for byte what the simulated driver stores for the values libftdi writes.
+    const FtProgramData stored = ExpectedReadBack(record.data);
+    EXPECT_EQ(eeprom().image(), Ft232rEeprom::Build(stored));
+
+    ReadRecord viaSim;
+    ASSERT_EQ(throughSimulatedDriver(
+                  [&](FtDriver& sim, FtHandle h) { return sim.EE_Read(h, &viaSim.data); }),
+              FT_OK);
+    ReadRecord viaLibftdi;
+    ASSERT_EQ(env.driver.EE_Read(handle, &viaLibftdi.data), FT_OK);
+    EXPECT_EQ(Differences(viaSim.data, viaLibftdi.data), std::vector<std::string>{});
+    EXPECT_EQ(viaSim.data.PnP, record.data.PnP);
+}
+
+INSTANTIATE_TEST_SUITE_P(Records, CrossBackend, ::testing::ValuesIn(kRecordCases),
                          CaseName<RecordCase>);
 
 TEST_F(LibftdiEepromTest, TheChipEnumeratesWithTheProgrammedIdentityAfterAPortCycle) {

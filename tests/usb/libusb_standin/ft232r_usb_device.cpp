@@ -203,6 +203,8 @@ int Ft232rUsbDevice::bulkIn(uint64_t arrival, uint8_t* data, int length, int* tr
     if (const int error = std::exchange(failBulkIn_, 0); error != 0) {
         return error;
     }
+    // A running target has sent what it sent until now.
+    board_.advance();
     int out = 0;
     while (length - out >= 2) {
         const auto room =

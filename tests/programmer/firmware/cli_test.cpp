@@ -1,0 +1,70 @@
+// vornik-cli on the simulated board as a student runs it: a program written and verified, the
+// MCU reset, and the terminal talking to the running program.
+
+#include <gmock/gmock.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/programmer/cli/cli_runner.h"
+
+namespace firmware::testing {
+namespace {
+
+using ::testing::EndsWith;
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+const std::vector<std::string> kWriteAndReset = {"--erase", "--write",    "--verify",
+                                                 "--reset", "--terminal", "--baud"};
+
+std::vector<std::string> Args(const std::string& flash, const std::string& baud) {
+    std::vector<std::string> args{"--flash", flash};
+    args.insert(args.end(), kWriteAndReset.begin(), kWriteAndReset.end());
+    args.push_back(baud);
+    return args;
+}
+
+class TestProgram : public cli_test::CliTest, public ::testing::WithParamInterface<std::string> {};
+
+TEST_P(TestProgram, EchoesWhatTheTerminalSendsAt300Baud) {
+    const std::string text = "Ahoj, světe! 8051\r\n";  // Windows-1250 on the line
+    const cli_test::CliResult r = RunSim(GetParam(), Args("@test-program", "300"), text);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_THAT(r.out, EndsWith("reset: ok\n" + text + "terminal: ok\n"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Chips, TestProgram, ::testing::Values("AT89S51", "AT89S52", "AT89S8253"));
+
+TEST_F(TestProgram, AnswersGarbageToATerminalAtAnotherRate) {
+    const cli_test::CliResult r = RunSim("AT89S8253", Args("@test-program", "1200"), "Hello");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_THAT(r.out, HasSubstr("reset: ok\n"));
+    EXPECT_THAT(r.out, Not(HasSubstr("Hello")));
+}
+
+#ifdef GREETING_IHX
+struct GreetingCase {
+    std::string chip;
+    std::string shown;
+};
+
+class Greeting : public cli_test::CliTest, public ::testing::WithParamInterface<GreetingCase> {};
+
+TEST_P(Greeting, AppearsAt9600BaudAfterTheReset) {
+    const cli_test::CliResult r = RunSim(GetParam().chip, Args(GREETING_IHX, "9600"));
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_THAT(r.out, EndsWith("reset: ok\n" + GetParam().shown + "terminal: ok\n"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Chips, Greeting,
+    ::testing::Values(GreetingCase{"AT89S52", "Ahoj, světe! Tady AT89 na 9600 Bd.\r\n"},
+                      GreetingCase{"AT89S8253", "Ahoj, světe! Tady AT89 na 9600 Bd.\r\n"},
+                      // No timer 2: the serial port has no bit clock and sends nothing.
+                      GreetingCase{"AT89S51", ""}),
+    [](const auto& info) { return info.param.chip; });
+#endif
+
+}  // namespace
+}  // namespace firmware::testing
