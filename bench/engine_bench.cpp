@@ -12,14 +12,11 @@
 #include <ctime>
 #include <memory>
 #include <new>
-#include <random>
-#include <span>
-#include <string_view>
-#include <vector>
 
 #include "bench/answer_recorder.h"
 #include "bench/answer_replay.h"
 #include "bench/bench_host.h"
+#include "bench/bench_scenarios.h"
 #include "programmer/isp/execute_sequence.h"
 #include "sim/at89/chip_factory.h"
 #include "sim/sim_board.h"
@@ -49,15 +46,6 @@ namespace bench {
 namespace {
 
 using isp::MemoryOperations;
-using sim::at89::ChipKind;
-
-constexpr int kTimedRuns = 5;
-
-struct Scenario {
-    const char* target;
-    ChipKind kind;
-    bool pageMode;
-};
 
 struct Figures {
     uint64_t exchanges = 0;
@@ -95,35 +83,13 @@ uint64_t MinimumExchanges(uint32_t flashBytes, bool s8253, bool pageMode) {
     return n;
 }
 
-void FillRandomly(programmer::MemoryImage& image, uint32_t seed) {
-    static constexpr char kDigits[] = "0123456789ABCDEF";
-    std::mt19937 random(seed);
-    for (uint32_t a = 0; a < image.sizeBytes(); ++a) {
-        const auto v = static_cast<uint8_t>(random());
-        const char text[2] = {kDigits[v >> 4], kDigits[v & 0x0F]};
-        image.store(a, std::string_view(text, 2));
-    }
-}
-
-bool Holds(std::span<const uint8_t> memory, const programmer::MemoryImage& image) {
-    for (uint32_t a = 0; a < image.sizeBytes(); ++a) {
-        if (memory[a] != isp::CellValue(image, a)) {
-            return false;
-        }
-    }
-    return true;
-}
-
 Figures Measure(const Scenario& s) {
-    const bool s8253 = s.kind == ChipKind::AT89S8253;
-    const int rows = s.kind == ChipKind::AT89S51 ? 256 : s.kind == ChipKind::AT89S52 ? 512 : 768;
     common::ManualClock clock;
-    BenchHost host(clock, s8253, s.kind == ChipKind::AT89S52, rows, s.pageMode);
-    FillRandomly(host.flash(), 1);
-    FillRandomly(host.eeprom(), 2);
+    const std::unique_ptr<BenchHost> front = MakeHost(clock, s);
+    BenchHost& host = *front;
 
     Figures f;
-    f.minimum = MinimumExchanges(host.flash().sizeBytes(), s8253, s.pageMode);
+    f.minimum = MinimumExchanges(host.flash().sizeBytes(), HasEeprom(s), s.pageMode);
 
     // On the simulated board, recording every answer.
     auto chip = sim::at89::makeChip(s.kind);
@@ -146,9 +112,7 @@ Figures Measure(const Scenario& s) {
     f.bytesWritten = counters.bytesWritten;
     f.bytesRead = counters.bytesRead;
     f.wireSeconds = std::chrono::duration<double>(counters.wireTime).count();
-    f.correct = host.succeeded() && host.shown().shown.empty() &&
-                Holds(target->code(), host.flash()) &&
-                (!s8253 || Holds(target->eeprom(), host.eeprom()));
+    f.correct = ChipHoldsTheImages(host, *target, s);
 
     // The same run on the recorded answers, timed.
     AnswerReplay replay(recording);
@@ -177,20 +141,12 @@ Figures Measure(const Scenario& s) {
 }  // namespace bench
 
 int main() {
-    using bench::Scenario;
-    using sim::at89::ChipKind;
-    const Scenario scenarios[] = {
-        {"AT89S51", ChipKind::AT89S51, false},
-        {"AT89S52", ChipKind::AT89S52, false},
-        {"AT89S8253", ChipKind::AT89S8253, false},
-        {"AT89S8253", ChipKind::AT89S8253, true},
-    };
     std::printf(
         "| Target | Mode | USB exchanges (minimum) | Bytes written | Bytes read | Wire time at "
         "1.5 MHz | Host CPU | Host CPU / wire | Allocations |\n");
     std::printf("|---|---|---|---|---|---|---|---|---|\n");
     bool ok = true;
-    for (const auto& s : scenarios) {
+    for (const auto& s : bench::kScenarios) {
         const bench::Figures f = bench::Measure(s);
         std::printf(
             "| %s | %s | %llu (%llu) | %llu | %llu | %.3f s | %.1f ms | %.3f %% | %llu |%s\n",

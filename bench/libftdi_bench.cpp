@@ -13,13 +13,11 @@
 #include <cstdio>
 #include <ctime>
 #include <memory>
-#include <random>
-#include <span>
-#include <string_view>
 
 #include "bench/answer_recorder.h"
 #include "bench/answer_replay.h"
 #include "bench/bench_host.h"
+#include "bench/bench_scenarios.h"
 #include "bench/usb_answer_tape.h"
 #include "programmer/isp/execute_sequence.h"
 #include "sim/at89/chip_factory.h"
@@ -31,16 +29,6 @@
 namespace bench {
 namespace {
 
-using sim::at89::ChipKind;
-
-constexpr int kTimedRuns = 5;
-
-struct Scenario {
-    const char* target;
-    ChipKind kind;
-    bool pageMode;
-};
-
 struct PathFigures {
     uint64_t writes = 0;  // FT_Write calls of the program
     uint64_t reads = 0;
@@ -48,35 +36,6 @@ struct PathFigures {
     double runSeconds = 0;  // modelled time of the whole run
     bool correct = false;
 };
-
-void FillRandomly(programmer::MemoryImage& image, uint32_t seed) {
-    static constexpr char kDigits[] = "0123456789ABCDEF";
-    std::mt19937 random(seed);
-    for (uint32_t a = 0; a < image.sizeBytes(); ++a) {
-        const auto v = static_cast<uint8_t>(random());
-        const char text[2] = {kDigits[v >> 4], kDigits[v & 0x0F]};
-        image.store(a, std::string_view(text, 2));
-    }
-}
-
-bool Holds(std::span<const uint8_t> memory, const programmer::MemoryImage& image) {
-    for (uint32_t a = 0; a < image.sizeBytes(); ++a) {
-        if (memory[a] != isp::CellValue(image, a)) {
-            return false;
-        }
-    }
-    return true;
-}
-
-std::unique_ptr<BenchHost> MakeHost(common::ManualClock& clock, const Scenario& s) {
-    const bool s8253 = s.kind == ChipKind::AT89S8253;
-    const int rows = s.kind == ChipKind::AT89S51 ? 256 : s.kind == ChipKind::AT89S52 ? 512 : 768;
-    auto host =
-        std::make_unique<BenchHost>(clock, s8253, s.kind == ChipKind::AT89S52, rows, s.pageMode);
-    FillRandomly(host->flash(), 1);
-    FillRandomly(host->eeprom(), 2);
-    return host;
-}
 
 // One "Provést" through `driver`; the chip is checked against the images afterwards.
 void Execute(usb::FtDriver& driver, BenchHost& host) {
@@ -90,15 +49,14 @@ void Execute(usb::FtDriver& driver, BenchHost& host) {
 }
 
 PathFigures Finish(const AnswerRecording& recording, const sim::SimBoard& board, BenchHost& host,
-                   sim::at89::At89Chip& chip, bool s8253, common::Clock::Duration start,
+                   sim::at89::At89Chip& chip, const Scenario& s, common::Clock::Duration start,
                    const common::Clock& clock) {
     PathFigures f;
     f.writes = recording.written.size();
     f.reads = recording.read.size();
     f.wireSeconds = std::chrono::duration<double>(board.counters().wireTime).count();
     f.runSeconds = std::chrono::duration<double>(clock.now() - start).count();
-    f.correct = host.succeeded() && host.shown().shown.empty() &&
-                Holds(chip.code(), host.flash()) && (!s8253 || Holds(chip.eeprom(), host.eeprom()));
+    f.correct = ChipHoldsTheImages(host, chip, s);
     return f;
 }
 
@@ -126,7 +84,6 @@ struct Figures {
 };
 
 Figures Measure(const Scenario& s) {
-    const bool s8253 = s.kind == ChipKind::AT89S8253;
     Figures f;
 
     // The simulated driver, recording the driver-level answers.
@@ -140,7 +97,7 @@ Figures Measure(const Scenario& s) {
     AnswerRecorder answerRecorder(simDriver, answers);
     const auto simStart = simClock.now();
     Execute(answerRecorder, *simHost);
-    f.sim = Finish(answers, simBoard, *simHost, *simTarget, s8253, simStart, simClock);
+    f.sim = Finish(answers, simBoard, *simHost, *simTarget, s, simStart, simClock);
 
     // The libftdi backend over the stand-in, recording the USB-level answers.
     common::ManualClock clock;
@@ -157,7 +114,7 @@ Figures Measure(const Scenario& s) {
         AnswerRecorder callRecorder(libftdi, calls);
         const auto start = clock.now();
         Execute(callRecorder, *host);
-        f.libftdi = Finish(calls, board, *host, *target, s8253, start, clock);
+        f.libftdi = Finish(calls, board, *host, *target, s, start, clock);
         f.usbOut = device.outTransfers();
         f.usbIn = device.inTransfers();
     }
@@ -190,21 +147,13 @@ Figures Measure(const Scenario& s) {
 }  // namespace bench
 
 int main() {
-    using bench::Scenario;
-    using sim::at89::ChipKind;
-    const Scenario scenarios[] = {
-        {"AT89S51", ChipKind::AT89S51, false},
-        {"AT89S52", ChipKind::AT89S52, false},
-        {"AT89S8253", ChipKind::AT89S8253, false},
-        {"AT89S8253", ChipKind::AT89S8253, true},
-    };
     std::printf(
         "| Target | Mode | FT_Write / FT_Read calls (simulated driver) | USB OUT / IN transfers | "
         "Wire time at 1.5 MHz | Run time, simulated driver -> libftdi | Host CPU, engine | Host "
         "CPU, engine + libftdi path | libftdi path CPU / wire |\n");
     std::printf("|---|---|---|---|---|---|---|---|---|\n");
     bool ok = true;
-    for (const auto& s : scenarios) {
+    for (const auto& s : bench::kScenarios) {
         const bench::Figures f = bench::Measure(s);
         const bool same = f.libftdi.writes == f.sim.writes && f.libftdi.reads == f.sim.reads;
         const bool correct = f.sim.correct && f.libftdi.correct && f.replayed;

@@ -7,6 +7,7 @@
 
 #include "programmer/cli/config_values.h"
 #include "programmer/cli/image_files.h"
+#include "programmer/cli/interrupt_signals.h"
 #include "programmer/cli/terminal_session.h"
 #include "programmer/isp/instructions.h"
 #include "programmer/main/target_detection.h"
@@ -68,6 +69,7 @@ bool BoardSession::PageMode() const {
 }
 
 ExitStatus BoardSession::Run(int terminalInput) {
+    ThrowIfInterrupted();
     // The USB layer's own texts for a board that cannot be opened; afterwards every part
     // reports its failures in its own words, as in the window.
     usb_.UsbErrorReportEnabled = true;
@@ -86,6 +88,7 @@ ExitStatus BoardSession::Run(int terminalInput) {
         if (const ExitStatus status = (this->*step)(); status != ExitStatus::Success) {
             return status;
         }
+        ThrowIfInterrupted();
     }
     if (options_.terminal) {
         TerminalSession terminal(usb_, clock_, console_);

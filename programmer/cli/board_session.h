@@ -29,7 +29,8 @@ class BoardSession {
     BoardSession(const BoardSession&) = delete;
     BoardSession& operator=(const BoardSession&) = delete;
 
-    // Opens the board and runs every operation asked for.
+    // Opens the board and runs every operation asked for. Throws Interrupted when SIGINT or
+    // SIGTERM came; the link has been given back by then, and the destructor closes the board.
     ExitStatus Run(int terminalInput);
 
   private:

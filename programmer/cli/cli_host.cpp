@@ -2,6 +2,8 @@
 
 #include <chrono>
 
+#include "programmer/cli/interrupt_signals.h"
+
 namespace cli {
 
 void Images::SizeFor(const programmer::TargetInfo& target) {
@@ -22,9 +24,16 @@ void CliHost::BeginExecute(const isp::ExecuteSelection& selection) {
 
 void CliHost::Wait(uint32_t milliseconds) {
     const common::Clock::Duration until = clock_.now() + std::chrono::milliseconds(milliseconds);
+    ThrowIfInterrupted();
     while (clock_.now() < until) {
+        // The steady clock naps briefly and returns, so a signal is seen within a nap.
         clock_.sleepUntil(until);
+        ThrowIfInterrupted();
     }
+}
+
+void CliHost::ProcessEvents() {
+    ThrowIfInterrupted();
 }
 
 void CliHost::SetStatus(int kind, uint32_t percent) {

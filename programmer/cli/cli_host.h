@@ -55,9 +55,9 @@ class CliHost final : public isp::IspHost, public isp::ExecuteHost, public tools
     void BeginExecute(const isp::ExecuteSelection& selection);
     const ExecuteReport& report() const { return report_; }
 
-    // isp::IspHost
+    // isp::IspHost. Both end the run with Interrupted once SIGINT or SIGTERM has come.
     void Wait(uint32_t milliseconds) override;
-    void ProcessEvents() override {}
+    void ProcessEvents() override;
     void SetStatus(int kind, uint32_t percent) override;
     common::Dialogs& dialogs() override { return dialogs_; }
     bool S8253Checked() const override;

@@ -121,6 +121,10 @@ constexpr std::array kBoardOptions{
     OptionSpec{"sim-loopback", "",
                "the simulated board's TXD wired back to its RXD (the terminal hears itself)",
                [](Options& o, std::string_view) { o.simLoopback = true; }},
+    OptionSpec{"sim-report-mode", "",
+               "at the end of the run, whatever its outcome, print the mode the simulated "
+               "board's USB chip was left in",
+               [](Options& o, std::string_view) { o.simReportMode = true; }},
     OptionSpec{"sim-real-time", "",
                "the simulated board takes real time (default: modelled time, no waiting)",
                [](Options& o, std::string_view) { o.simRealTime = true; }},
@@ -273,8 +277,8 @@ bool Options::NeedsLink() const {
 }
 
 bool Options::AnySimOption() const {
-    return simRealTime || simLoopback || !simFlashIn.empty() || !simEepromIn.empty() ||
-           !simFlashOut.empty() || !simEepromOut.empty();
+    return simRealTime || simLoopback || simReportMode || !simFlashIn.empty() ||
+           !simEepromIn.empty() || !simFlashOut.empty() || !simEepromOut.empty();
 }
 
 bool Options::AnyOperation() const {

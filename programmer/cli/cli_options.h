@@ -28,6 +28,7 @@ struct Options {
     std::string simTarget;  // empty: $VORNIK_SIM_TARGET, else AT89S8253
     bool simRealTime = false;
     bool simLoopback = false;
+    bool simReportMode = false;
     std::string simFlashIn, simEepromIn, simFlashOut, simEepromOut;
 
     // Target.

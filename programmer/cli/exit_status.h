@@ -1,16 +1,17 @@
 #pragma once
 // The exit status of vornik-cli: 0 only when every operation asked for succeeded, otherwise
-// the class of the first failure, which also ends the run.
+// the class of the first failure, which also ends the run, or the interruption.
 
 namespace cli {
 
 enum class ExitStatus : int {
     Success = 0,
-    Internal = 1,      // an unexpected error of the program itself
-    Usage = 2,         // bad or conflicting options, an operation the target does not offer
-    File = 3,          // a HEX file that cannot be read or is refused, an output not written
-    Device = 4,        // no backend or board, link set-up, signature, transfer or write failure
-    Verification = 5,  // the target's memory differs from the image
+    Internal = 1,       // an unexpected error of the program itself
+    Usage = 2,          // bad or conflicting options, an operation the target does not offer
+    File = 3,           // a HEX file that cannot be read or is refused, an output not written
+    Device = 4,         // no backend or board, link set-up, signature, transfer or write failure
+    Verification = 5,   // the target's memory differs from the image
+    Interrupted = 130,  // SIGINT or SIGTERM ended the run (the shell's 128 + SIGINT)
 };
 
 inline int ToInt(ExitStatus status) {

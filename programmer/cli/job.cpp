@@ -7,6 +7,8 @@
 #include "programmer/cli/cli_host.h"
 #include "programmer/cli/config_values.h"
 #include "programmer/cli/image_files.h"
+#include "programmer/cli/interrupt_signals.h"
+#include "sim/ft232r_model.h"
 #include "sim/sim_driver.h"
 #include "usb/driver_choice.h"
 
@@ -142,10 +144,18 @@ ExitStatus RunJob(const Options& options, const Environment& environment, Consol
             return status;
         }
     }
-    // The simulated chip is saved however the run ends, so that what it holds can be seen.
+    // The simulated chip is saved and the board's state reported however the run ends, so
+    // that what they hold can be seen.
     auto finish = [&](ExitStatus status) {
-        if (simDriver != nullptr && !simMemories.Save(simDriver->board()) &&
-            status == ExitStatus::Success) {
+        if (simDriver == nullptr) {
+            return status;
+        }
+        if (options.simReportMode) {
+            const bool serial = simDriver->board().chip().mode() == sim::ChipMode::Serial;
+            console.result("simulated USB chip",
+                           serial ? "serial mode" : "synchronous bit-bang mode");
+        }
+        if (!simMemories.Save(simDriver->board()) && status == ExitStatus::Success) {
             return ExitStatus::File;
         }
         return status;
@@ -163,12 +173,16 @@ ExitStatus RunJob(const Options& options, const Environment& environment, Consol
         return finish(ExitStatus::Device);
     }
     ExitStatus status = ExitStatus::Success;
-    {
+    try {
         BoardSession session(options, *choice.driver, *clock, console, images,
                              [&](const TargetInfo& target) {
                                  return LoadImages(options, target, images, console, true);
                              });
         status = session.Run(terminalInput);
+    } catch (const Interrupted& e) {
+        // The link was given back on the way out, and the session has closed the board.
+        console.error(e.what());
+        status = ExitStatus::Interrupted;
     }
     return finish(status);
 }

@@ -12,6 +12,7 @@
 #include "programmer/cli/cli_options.h"
 #include "programmer/cli/console.h"
 #include "programmer/cli/exit_status.h"
+#include "programmer/cli/interrupt_signals.h"
 #include "programmer/cli/job.h"
 
 namespace {
@@ -37,6 +38,7 @@ int main(int argc, char** argv) {
             return cli::ToInt(ExitStatus::Success);
         }
         cli::Console console(stdout, stderr, options.quiet);
+        const cli::InterruptSignals signals;
         try {
             return cli::ToInt(cli::RunJob(
                 options, {EnvironmentValue("VORNIK_DRIVER"), EnvironmentValue("VORNIK_SIM_TARGET")},

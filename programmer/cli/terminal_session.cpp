@@ -1,5 +1,6 @@
 #include "programmer/cli/terminal_session.h"
 
+#include <errno.h>
 #include <poll.h>
 #include <unistd.h>
 
@@ -7,6 +8,7 @@
 #include <chrono>
 #include <string_view>
 
+#include "programmer/cli/interrupt_signals.h"
 #include "programmer/cli/utf8_text.h"
 #include "programmer/tools/terminal_line.h"
 #include "programmer/tools/terminal_text.h"
@@ -24,20 +26,20 @@ class InputPoll {
     explicit InputPoll(int fd) : fd_(fd) {}
 
     bool open() const { return open_; }
-    // Waits up to the time for input; the bytes read, empty when none came. Marks the input
-    // closed at its end or on an error.
+    // Waits up to the time for input; the bytes read, empty when none came or a signal cut
+    // the wait short. Marks the input closed at its end or on an error.
     std::string_view Read(std::chrono::milliseconds wait) {
         pollfd p{fd_, POLLIN, 0};
         const int ready = poll(&p, 1, static_cast<int>(wait.count()));
         if (ready <= 0) {
-            if (ready < 0) {
+            if (ready < 0 && errno != EINTR) {
                 open_ = false;
             }
             return {};
         }
         const ssize_t n = read(fd_, buffer_.data(), buffer_.size());
         if (n <= 0) {
-            open_ = false;
+            open_ = n < 0 && errno == EINTR;
             return {};
         }
         return {buffer_.data(), static_cast<size_t>(n)};
@@ -74,6 +76,7 @@ void TerminalSession::Run(const TerminalSettings& settings, int inputFd) {
     const Duration start = clock_.now();
     Duration lastActivity = start;
     for (;;) {
+        ThrowIfInterrupted();
         const Duration now = clock_.now();
         const Duration next = now + milliseconds(kTickMs);
         if (settings.milliseconds) {

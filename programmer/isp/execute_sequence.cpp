@@ -52,6 +52,11 @@ void ExecuteSequence::Execute_ButtonClick() {
         Execute_ButtonClick_Exit();
         ShowError(text);
         return;
+    } catch (...) {
+        // Whatever else ends the run (the command line's interruption, from a wait or an
+        // events pass) goes on up once the link and the controls are back.
+        Execute_ButtonClick_Exit();
+        throw;
     }
     Execute_ButtonClick_Exit();
 }
@@ -169,6 +174,10 @@ void ExecuteSequence::Execute_ButtonClick_Exit() {
 
 void ExecuteSequence::Reset_ButtonClick() {
     host_.InterfaceAndTimerControl(false);
+    const auto giveBack = [this] {
+        link_.EndConnection();
+        host_.InterfaceAndTimerControl(true);
+    };
     usb::UsbDevice& usb = link_.usb();
     // Results not examined: a board that does not take them fails the write below.
     usb.UsbBaudRate = kIspBaudRate;
@@ -177,12 +186,16 @@ void ExecuteSequence::Reset_ButtonClick() {
     usb.UsbTxBuffer[0] = kResetReleased;
     usb.UsbTxBuffer[1] = kResetHeld;
     if (usb.WriteUsbDevice(2) == 2) {
-        link_.host().Wait(kResetHoldMs);
+        try {
+            link_.host().Wait(kResetHoldMs);
+        } catch (...) {
+            giveBack();  // an interrupted wait: the link back, then on up
+            throw;
+        }
     } else {
         ShowError("Chyba resetu!");
     }
-    link_.EndConnection();
-    host_.InterfaceAndTimerControl(true);
+    giveBack();
 }
 
 }  // namespace isp

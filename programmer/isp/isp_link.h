@@ -34,7 +34,8 @@ class IspLink {
 
     // Bit-bang mode, target reset into programming mode, programming enable and (unless
     // "Vypnout ověření" is checked) the signature check. On failure it has reported the
-    // failure and called EndConnection.
+    // failure and called EndConnection. An exception from the host's Wait goes on up with the
+    // link as it is; the caller releases it.
     bool SetupConnection();
     // Back to the chip's serial function, provided the board is connected.
     void EndConnection();

@@ -9,6 +9,17 @@ namespace {
 // target shifts the signature out.
 constexpr uint8_t kReadSignature = 0x28;
 constexpr uint8_t kDummy = 0xFF;
+
+// A set-up that ends in an exception (the command line's interruption, from a wait) leaves the
+// link as it was: it is released here, then the exception goes on up.
+bool SetUp(isp::IspLink& link) {
+    try {
+        return link.SetupConnection();
+    } catch (...) {
+        link.EndConnection();
+        throw;
+    }
+}
 }  // namespace
 
 DetectionResult AutodetectMCU(isp::IspLink& link, TargetMarks& marks, common::Dialogs& dialogs,
@@ -32,7 +43,7 @@ DetectionResult AutodetectMCU(isp::IspLink& link, TargetMarks& marks, common::Di
             marks.ResetMCUChoice();
         }
         marks.setChecked(target, true);
-        if (!link.SetupConnection()) {
+        if (!SetUp(link)) {
             return stopEarly();
         }
         const TargetInfo& info = CatalogueEntry(target);

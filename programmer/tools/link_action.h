@@ -1,7 +1,7 @@
 #pragma once
 // The frame of every link action of the auxiliary windows, as one object: construction
 // disables the interface and sets the link up; destruction releases the link (when it was set
-// up) and enables the interface again, on every way out of the action.
+// up) and enables the interface again, on every way out of the action, exceptions included.
 
 #include "programmer/isp/isp_link.h"
 #include "programmer/tools/tool_host.h"
@@ -12,8 +12,16 @@ class LinkAction {
   public:
     LinkAction(ToolHost& host, isp::IspLink& link) : host_(host), link_(link) {
         host_.InterfaceAndTimerControl(false);
-        // On failure the link has shown its own messages and released itself.
-        ready_ = link_.SetupConnection();
+        // On failure the link has shown its own messages and released itself. An exception
+        // from the set-up (the command line's interruption, from a wait) leaves the link as it
+        // was; it is released here, then the exception goes on up.
+        try {
+            ready_ = link_.SetupConnection();
+        } catch (...) {
+            link_.EndConnection();
+            host_.InterfaceAndTimerControl(true);
+            throw;
+        }
     }
     ~LinkAction() {
         if (ready_) {

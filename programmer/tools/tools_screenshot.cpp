@@ -3,18 +3,15 @@
 //
 //   vornik-tools-screenshot OUTPUT_DIRECTORY
 
-#include <QApplication>
-#include <QDir>
 #include <QLineEdit>
-#include <QPixmap>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QTest>
-#include <cstdio>
 #include <vector>
 
 #include "common/clock.h"
+#include "common/qt/screenshot_folder.h"
 #include "common/recording_dialogs.h"
 #include "programmer/main/main_form.h"
 #include "programmer/tools/main_form_tools.h"
@@ -25,38 +22,14 @@
 
 namespace {
 
-bool Save(QWidget& window, const QDir& directory, const char* name) {
-    QApplication::processEvents();
-    const QString path = directory.filePath(QString::fromLatin1(name));
-    if (!window.grab().save(path)) {
-        std::fprintf(stderr, "vornik-tools-screenshot: cannot write %s\n", qPrintable(path));
-        return false;
-    }
-    std::printf("%s\n", qPrintable(path));
-    return true;
-}
-
 template <typename T>
 T* Child(QWidget& window, const char* name) {
     return window.findChild<T*>(QString::fromLatin1(name));
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: vornik-tools-screenshot OUTPUT_DIRECTORY\n");
-        return 2;
-    }
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Vornik"));
-    const QDir directory(QString::fromLocal8Bit(argv[1]));
-    if (!directory.exists() && !QDir().mkpath(directory.path())) {
-        std::fprintf(stderr, "vornik-tools-screenshot: cannot create %s\n", argv[1]);
-        return 1;
-    }
-
+// The three windows beside the main window; the signatures window read, the user signature
+// holding a pattern, the terminal after a line sent and an answer received.
+bool Render(const common::ScreenshotFolder& folder) {
     common::ManualClock clock;
     common::RecordingDialogs dialogs;  // detection's message is not pictured
     sim::SimBoard board(clock, sim::at89::makeTarget(sim::at89::ChipKind::AT89S8253));
@@ -75,14 +48,14 @@ int main(int argc, char** argv) {
 
     tools::ToolWindowSet& windows = tools.windows();
     windows.showFuses();
-    ok = Save(windows.fuses(), directory, "fuses.png") && ok;
+    ok = folder.Save(windows.fuses(), "fuses.png") && ok;
 
     windows.showSigns();
     Child<QPushButton>(windows.signs(), "ATMELSignRead_Button")->click();
-    ok = Save(windows.signs(), directory, "signs.png") && ok;
+    ok = folder.Save(windows.signs(), "signs.png") && ok;
     Child<QTabWidget>(windows.signs(), "Signatures_PageControl")->setCurrentIndex(1);
     Child<QPushButton>(windows.signs(), "UserSignRead_Button")->click();
-    ok = Save(windows.signs(), directory, "signs-user.png") && ok;
+    ok = folder.Save(windows.signs(), "signs-user.png") && ok;
 
     board.setLoopback(true);
     windows.showTerminal();
@@ -94,6 +67,12 @@ int main(int argc, char** argv) {
     const std::vector<uint8_t> answer{'\r', '\n', 'O', 'K', 0x00, 0x1B, '[', '2', 'J', '\r', '\n'};
     board.sendToHost(answer, 9600);
     windows.terminal().ReceiveCycleTimer();
-    ok = Save(windows.terminal(), directory, "terminal.png") && ok;
-    return ok ? 0 : 1;
+    ok = folder.Save(windows.terminal(), "terminal.png") && ok;
+    return ok;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    return common::RunScreenshots("vornik-tools-screenshot", "Vornik", argc, argv, Render);
 }

@@ -10,36 +10,13 @@
 #include <string>
 
 #include "tests/configurator/written_record.h"
+#include "tests/support/record_with_buffers.h"
 
 namespace sim {
 namespace {
 
-// A record with its own string storage, as a caller of the driver holds it.
-struct Record {
-    Record() {
-        data.Signature2 = 0xFFFFFFFF;
-        data.Version = 2;
-        data.Manufacturer = manufacturer.data();
-        data.ManufacturerId = manufacturerId.data();
-        data.Description = description.data();
-        data.SerialNumber = serialNumber.data();
-    }
-    Record(const Record&) = delete;
-    void setStrings(const std::string& m, const std::string& d, const std::string& s) {
-        ASSERT_LT(m.size(), manufacturer.size());
-        ASSERT_LT(d.size(), description.size());
-        ASSERT_LT(s.size(), serialNumber.size());
-        std::strcpy(manufacturer.data(), m.c_str());
-        std::strcpy(description.data(), d.c_str());
-        std::strcpy(serialNumber.data(), s.c_str());
-    }
-
-    usb::FtProgramData data{};
-    std::array<char, 128> manufacturer{};
-    std::array<char, 16> manufacturerId{};
-    std::array<char, 128> description{};
-    std::array<char, 128> serialNumber{};
-};
+// A record with room for strings longer than the string space.
+using Record = testing_support::RecordWithBuffers<128, 128>;
 
 // Every FT232R field set to something other than its default and other than its neighbours.
 void FillDistinct(Record& r) {

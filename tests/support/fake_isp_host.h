@@ -2,6 +2,7 @@
 // A front end for engine tests: waits advance a manual clock, dialogs are recorded, the target
 // marks and board presence are plain flags.
 
+#include <functional>
 #include <vector>
 
 #include "common/clock.h"
@@ -17,8 +18,16 @@ class FakeIspHost : public isp::IspHost {
     void Wait(uint32_t milliseconds) override {
         waits.push_back(milliseconds);
         clock_.advance(std::chrono::milliseconds(milliseconds));
+        if (interruption) {
+            interruption();
+        }
     }
-    void ProcessEvents() override { ++eventPasses; }
+    void ProcessEvents() override {
+        ++eventPasses;
+        if (interruption) {
+            interruption();
+        }
+    }
     void SetStatus(int kind, uint32_t percent) override { statuses.push_back({kind, percent}); }
     common::Dialogs& dialogs() override { return recorded; }
     bool S8253Checked() const override { return s8253; }
@@ -40,6 +49,9 @@ class FakeIspHost : public isp::IspHost {
     std::vector<uint32_t> waits;
     std::vector<Status> statuses;
     int eventPasses = 0;
+    // Called after every wait and events pass; a test ends the run from there by throwing, as
+    // the command line does on a signal.
+    std::function<void()> interruption;
 
   private:
     common::ManualClock& clock_;

@@ -5,9 +5,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <fstream>
 #include <random>
 #include <sstream>
+#include <thread>
 
 #include "programmer/hex/intel_hex_file.h"
 #include "programmer/hex/intel_hex_writer.h"
@@ -75,8 +77,8 @@ void CliTest::TearDown() {
     }
 }
 
-CliResult CliTest::Run(const std::vector<std::string>& args, const std::string& input,
-                       const std::vector<std::string>& environment) {
+pid_t CliTest::Start(const std::vector<std::string>& args, const std::string& input,
+                     const std::vector<std::string>& environment) {
     const std::filesystem::path in = dir_ / ".stdin";
     const std::filesystem::path out = dir_ / ".stdout";
     const std::filesystem::path err = dir_ / ".stderr";
@@ -114,24 +116,46 @@ CliResult CliTest::Run(const std::vector<std::string>& args, const std::string& 
     pid_t pid = 0;
     const int spawned = posix_spawn(&pid, VORNIK_CLI, &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
-
-    CliResult result;
     if (spawned != 0) {
         ADD_FAILURE() << "cannot start " << VORNIK_CLI;
+        return 0;
+    }
+    return pid;
+}
+
+CliResult CliTest::Finish(pid_t pid) {
+    CliResult result;
+    if (pid == 0) {
         return result;
     }
     int wstatus = 0;
     waitpid(pid, &wstatus, 0);
     result.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
-    result.out = Slurp(out);
-    result.err = Slurp(err);
+    result.out = Slurp(dir_ / ".stdout");
+    result.err = Slurp(dir_ / ".stderr");
     return result;
+}
+
+CliResult CliTest::Run(const std::vector<std::string>& args, const std::string& input,
+                       const std::vector<std::string>& environment) {
+    return Finish(Start(args, input, environment));
 }
 
 CliResult CliTest::RunSim(const std::string& chip, std::vector<std::string> args,
                           const std::string& input) {
     args.insert(args.begin(), {"--driver", "sim", "--sim-target", chip});
     return Run(args, input);
+}
+
+CliResult CliTest::RunSimSignalled(const std::string& chip, std::vector<std::string> args,
+                                   std::chrono::milliseconds after, int signal) {
+    args.insert(args.begin(), {"--driver", "sim", "--sim-target", chip});
+    const pid_t pid = Start(args, {}, {});
+    if (pid != 0) {
+        std::this_thread::sleep_for(after);
+        kill(pid, signal);
+    }
+    return Finish(pid);
 }
 
 std::string CliTest::File(const std::string& name, const std::string& content) const {

@@ -3,6 +3,9 @@
 // stdout and stderr it leaves. Every test works in a fresh temporary folder; the board's
 // environment variables are removed so that only the options choose.
 
+#include <sys/types.h>
+
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <span>
@@ -34,6 +37,9 @@ class CliTest : public ::testing::Test {
     // The same on the simulated board, with --driver sim --sim-target CHIP first.
     CliResult RunSim(const std::string& chip, std::vector<std::string> args,
                      const std::string& input = {});
+    // RunSim with empty stdin, sent `signal` once `after` has passed since its start.
+    CliResult RunSimSignalled(const std::string& chip, std::vector<std::string> args,
+                              std::chrono::milliseconds after, int signal);
 
     std::filesystem::path Path(const std::string& name) const { return dir_ / name; }
     std::string File(const std::string& name, const std::string& content) const;
@@ -44,6 +50,10 @@ class CliTest : public ::testing::Test {
     std::string Read(const std::string& name) const;
 
   private:
+    pid_t Start(const std::vector<std::string>& args, const std::string& input,
+                const std::vector<std::string>& environment);
+    CliResult Finish(pid_t pid);  // waits for it to end
+
     std::filesystem::path dir_;
 };
 

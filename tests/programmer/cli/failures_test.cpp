@@ -3,6 +3,7 @@
 
 #include <gmock/gmock.h>
 
+#include <csignal>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,7 @@ constexpr int kUsage = 2;
 constexpr int kFile = 3;
 constexpr int kDevice = 4;
 constexpr int kVerification = 5;
+constexpr int kInterrupted = 130;
 
 struct UsageCase {
     std::string name;
@@ -195,6 +197,44 @@ TEST_F(CliTest, ADifferenceIsAVerificationFailure) {
                                  ": skipped\n"));
     EXPECT_FALSE(std::filesystem::exists(Path("never.hex")));
 }
+
+// Ctrl-C or a kill during a run on the board: the run ends at its next wait with status 130
+// and one line, and the board's USB chip is back in serial mode, the target out of reset.
+// The signal comes during the link's set-up, which takes a second of real waits.
+struct SignalCase {
+    std::string name;
+    std::vector<std::string> args;
+    int signal;
+};
+void PrintTo(const SignalCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class Signals : public CliTest, public ::testing::WithParamInterface<SignalCase> {};
+
+TEST_P(Signals, EndTheRunWithTheLinkReleased) {
+    const SignalCase& c = GetParam();
+    std::vector<std::string> args{"--sim-real-time", "--sim-report-mode", "--quiet"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    if (c.args.back() == "--flash") {
+        args.push_back(HexFile("full.hex", Pattern(4096, 4096, 1)));
+    }
+    const CliResult r = RunSimSignalled("AT89S51", args, std::chrono::milliseconds(300), c.signal);
+    EXPECT_EQ(r.status, kInterrupted);
+    EXPECT_EQ(r.err, "vornik-cli: interrupted\n");
+    EXPECT_THAT(r.out, HasSubstr("simulated USB chip: serial mode\n"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, Signals,
+                         ::testing::Values(SignalCase{"InterruptedDetection", {"--erase"}, SIGINT},
+                                           SignalCase{"TerminatedWrite",
+                                                      {"--target", "AT89S51", "--byte-mode",
+                                                       "--erase", "--write", "--flash"},
+                                                      SIGTERM},
+                                           SignalCase{"InterruptedSignatureRead",
+                                                      {"--target", "AT89S51", "--detect"},
+                                                      SIGINT}),
+                         [](const auto& info) { return info.param.name; });
 
 }  // namespace
 }  // namespace cli_test

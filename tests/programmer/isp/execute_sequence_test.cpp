@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -218,6 +219,46 @@ TEST_F(ExecuteSequenceTest, ResetPulsesTheResetLineAndReleasesTheLink) {
     EXPECT_EQ(host.journal,
               (Journal{"controls off", "Error: Chyba resetu!", "bit mode reset", "controls on"}));
     EXPECT_TRUE(ispHost.waits.empty());
+}
+
+// The command line ends a run from a wait or an events pass by throwing: the exception goes on
+// up, with the link released once and the controls back, wherever it came from.
+TEST_F(ExecuteSequenceTest, AnExceptionFromTheHostGoesOnUpWithTheLinkReleasedOnce) {
+    struct Case {
+        const char* name;
+        ExecuteSelection selection;
+        int throwAtCall;  // of the host's waits and events passes, from 1
+        Journal journal;
+    };
+    const Case cases[] = {
+        {"in the connection's first wait", {.erase = true}, 1, Framed({})},
+        {"in the erase wait", {.erase = true}, 3, Framed({"lock bits reset"})},
+        {"in programming's first unit", {.program = true, .flash = true}, 3, Framed({})},
+        {"in verification's first unit",
+         {.verify = true, .flash = true, .pageMode = true},
+         3,
+         Framed({})},
+        {"in the EEPROM read's first unit", {.readEeprom = true}, 3, Framed({})},
+    };
+    host.flash.store(0x100, "FF");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        host.journal.clear();
+        host.selection = c.selection;
+        int calls = 0;
+        ispHost.interruption = [&] {
+            if (++calls == c.throwAtCall) {
+                throw std::runtime_error("interrupted");
+            }
+        };
+        EXPECT_THROW(sequence.Execute_ButtonClick(), std::runtime_error);
+        EXPECT_EQ(host.journal, c.journal);
+    }
+
+    host.journal.clear();
+    ispHost.interruption = [] { throw std::runtime_error("interrupted"); };
+    EXPECT_THROW(sequence.Reset_ButtonClick(), std::runtime_error);
+    EXPECT_EQ(host.journal, (Journal{"controls off", "bit mode reset", "controls on"}));
 }
 
 }  // namespace

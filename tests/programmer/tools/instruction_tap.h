@@ -10,15 +10,15 @@
 #include <optional>
 #include <vector>
 
-#include "usb/ft_driver.h"
+#include "tests/support/forwarding_driver.h"
 
 namespace tools::testing {
 
 using Instruction = std::array<uint8_t, 4>;
 
-class InstructionTap final : public usb::FtDriver {
+class InstructionTap final : public testing_support::ForwardingDriver {
   public:
-    explicit InstructionTap(usb::FtDriver& inner) : inner_(inner) {}
+    explicit InstructionTap(usb::FtDriver& inner) : ForwardingDriver(inner) {}
 
     // Every four-byte instruction written, in order.
     std::vector<Instruction> instructions;
@@ -47,44 +47,7 @@ class InstructionTap final : public usb::FtDriver {
                 return usb::FT_OK;
             }
         }
-        return inner_.Write(handle, buffer, toWrite, written);
-    }
-
-    usb::FtStatus Open(int index, usb::FtHandle* handle) override {
-        return inner_.Open(index, handle);
-    }
-    usb::FtStatus Close(usb::FtHandle handle) override { return inner_.Close(handle); }
-    usb::FtStatus Read(usb::FtHandle handle, void* buffer, uint32_t toRead,
-                       uint32_t* returned) override {
-        return inner_.Read(handle, buffer, toRead, returned);
-    }
-    usb::FtStatus ResetDevice(usb::FtHandle handle) override { return inner_.ResetDevice(handle); }
-    usb::FtStatus SetBaudRate(usb::FtHandle handle, uint32_t baud) override {
-        return inner_.SetBaudRate(handle, baud);
-    }
-    usb::FtStatus SetDataCharacteristics(usb::FtHandle handle, uint8_t wordLength, uint8_t stopBits,
-                                         uint8_t parity) override {
-        return inner_.SetDataCharacteristics(handle, wordLength, stopBits, parity);
-    }
-    usb::FtStatus SetFlowControl(usb::FtHandle handle, uint16_t mode, uint8_t xon,
-                                 uint8_t xoff) override {
-        return inner_.SetFlowControl(handle, mode, xon, xoff);
-    }
-    usb::FtStatus Purge(usb::FtHandle handle, uint32_t mask) override {
-        return inner_.Purge(handle, mask);
-    }
-    usb::FtStatus GetQueueStatus(usb::FtHandle handle, uint32_t* rxBytes) override {
-        return inner_.GetQueueStatus(handle, rxBytes);
-    }
-    usb::FtStatus SetBitMode(usb::FtHandle handle, uint8_t mask, uint8_t mode) override {
-        return inner_.SetBitMode(handle, mask, mode);
-    }
-    usb::FtStatus CyclePort(usb::FtHandle handle) override { return inner_.CyclePort(handle); }
-    usb::FtStatus EE_Read(usb::FtHandle handle, usb::FtProgramData* data) override {
-        return inner_.EE_Read(handle, data);
-    }
-    usb::FtStatus EE_Program(usb::FtHandle handle, usb::FtProgramData* data) override {
-        return inner_.EE_Program(handle, data);
+        return inner().Write(handle, buffer, toWrite, written);
     }
 
   private:
@@ -110,8 +73,6 @@ class InstructionTap final : public usb::FtDriver {
         }
         return instruction;
     }
-
-    usb::FtDriver& inner_;
 };
 
 }  // namespace tools::testing

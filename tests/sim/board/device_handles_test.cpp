@@ -7,6 +7,7 @@
 #include <string>
 
 #include "tests/sim/board/board_fixture.h"
+#include "tests/support/record_with_buffers.h"
 
 namespace sim::testing {
 namespace {
@@ -143,30 +144,13 @@ TEST_F(Handles, CyclePortDropsTheDeviceAndBringsItBackInItsPowerUpState) {
     EXPECT_EQ(driver.Close(handle), usb::FT_OK);
 }
 
-// A record with the caller's string buffers, as the configurator passes it.
-struct Record {
-    Record() {
-        data.Signature2 = 0xFFFFFFFF;
-        data.Version = 2;
-        data.Manufacturer = manufacturer;
-        data.ManufacturerId = manufacturerId;
-        data.Description = description;
-        data.SerialNumber = serial;
-    }
-    usb::FtProgramData data{};
-    char manufacturer[64]{};
-    char manufacturerId[16]{};
-    char description[64]{};
-    char serial[16]{};
-};
-
 TEST_F(Handles, TheEepromIsReadAndProgrammedAndItsIdentityShowsAfterTheCycle) {
-    Record record;
+    testing_support::RecordWithBuffers<> record;  // as the configurator passes it
     ASSERT_EQ(driver.EE_Read(handle, &record.data), usb::FT_OK);
     EXPECT_EQ(record.data.VendorId, 0x0403);
     EXPECT_EQ(board.identity(), board.ft232rEeprom()->identity());
 
-    std::strcpy(record.description, "Programator");
+    std::strcpy(record.description.data(), "Programator");
     ASSERT_EQ(driver.EE_Program(handle, &record.data), usb::FT_OK);
     EXPECT_NE(board.identity().description, "Programator");  // still the old enumeration
     ASSERT_EQ(driver.CyclePort(handle), usb::FT_OK);

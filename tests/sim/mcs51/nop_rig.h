@@ -12,11 +12,12 @@ struct NopRig {
     explicit NopRig(Variant variant = Variant::i8052, std::uint64_t hz = 12'000'000)
         : code(0x10000, 0x00), core(code, {.variant = variant, .crystalHz = hz}) {}
 
-    void cycles(int n) {
+    void steps(int n) {  // instructions
         for (int i = 0; i < n; ++i) {
             core.step();
         }
     }
+    void cycles(int n) { steps(n); }  // of NOPs
     std::uint8_t sfr(std::uint8_t addr) const { return core.sfr(addr); }
     void set(std::uint8_t addr, std::uint8_t value) { core.setSfr(addr, value); }
 

@@ -3,31 +3,19 @@
 // 64 KB code memory.
 
 #include <initializer_list>
-#include <vector>
 
-#include "sim/mcs51/core.h"
+#include "tests/sim/mcs51/nop_rig.h"
 
 namespace sim::mcs51::test {
 
-struct ProgramRig {
-    explicit ProgramRig(Variant variant = Variant::i8052)
-        : code(0x10000, 0x00), core(code, {.variant = variant}) {}
+struct ProgramRig : NopRig {
+    explicit ProgramRig(Variant variant = Variant::i8052) : NopRig(variant) {}
 
     void place(std::uint16_t address, std::initializer_list<std::uint8_t> bytes) {
         for (std::uint8_t b : bytes) {
             code[address++] = b;
         }
     }
-    void steps(int n) {
-        for (int i = 0; i < n; ++i) {
-            core.step();
-        }
-    }
-    std::uint8_t sfr(std::uint8_t addr) const { return core.sfr(addr); }
-    void set(std::uint8_t addr, std::uint8_t value) { core.setSfr(addr, value); }
-
-    std::vector<std::uint8_t> code;
-    Core core;
 };
 
 }  // namespace sim::mcs51::test

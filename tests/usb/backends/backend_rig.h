@@ -14,6 +14,7 @@
 #include "sim/at89/chip_factory.h"
 #include "sim/sim_board.h"
 #include "sim/sim_driver.h"
+#include "tests/support/forwarding_driver.h"
 #include "tests/usb/d2xx/ftd2xx_standin.h"
 #include "tests/usb/libusb_standin/ft232r_usb_device.h"
 #include "usb/d2xx/d2xx_driver.h"
@@ -35,55 +36,25 @@ inline std::string_view BackendName(Backend backend) {
 }
 
 // Passes every call on; counts the writes and reads that move bytes.
-class CountingDriver final : public FtDriver {
+class CountingDriver final : public testing_support::ForwardingDriver {
   public:
-    explicit CountingDriver(FtDriver& inner) : inner_(inner) {}
+    explicit CountingDriver(FtDriver& inner) : ForwardingDriver(inner) {}
 
     uint64_t writes = 0;
     uint64_t reads = 0;
     uint64_t bytesWritten = 0;
 
-    FtStatus Open(int index, FtHandle* handle) override { return inner_.Open(index, handle); }
-    FtStatus Close(FtHandle handle) override { return inner_.Close(handle); }
     FtStatus Read(FtHandle handle, void* buffer, uint32_t toRead, uint32_t* returned) override {
         reads += toRead > 0 ? 1 : 0;
-        return inner_.Read(handle, buffer, toRead, returned);
+        return inner().Read(handle, buffer, toRead, returned);
     }
     FtStatus Write(FtHandle handle, const void* buffer, uint32_t toWrite,
                    uint32_t* written) override {
         writes += toWrite > 0 ? 1 : 0;
-        const FtStatus status = inner_.Write(handle, buffer, toWrite, written);
+        const FtStatus status = inner().Write(handle, buffer, toWrite, written);
         bytesWritten += *written;
         return status;
     }
-    FtStatus ResetDevice(FtHandle handle) override { return inner_.ResetDevice(handle); }
-    FtStatus SetBaudRate(FtHandle handle, uint32_t baud) override {
-        return inner_.SetBaudRate(handle, baud);
-    }
-    FtStatus SetDataCharacteristics(FtHandle handle, uint8_t bits, uint8_t stop,
-                                    uint8_t parity) override {
-        return inner_.SetDataCharacteristics(handle, bits, stop, parity);
-    }
-    FtStatus SetFlowControl(FtHandle handle, uint16_t mode, uint8_t xon, uint8_t xoff) override {
-        return inner_.SetFlowControl(handle, mode, xon, xoff);
-    }
-    FtStatus Purge(FtHandle handle, uint32_t mask) override { return inner_.Purge(handle, mask); }
-    FtStatus GetQueueStatus(FtHandle handle, uint32_t* rxBytes) override {
-        return inner_.GetQueueStatus(handle, rxBytes);
-    }
-    FtStatus SetBitMode(FtHandle handle, uint8_t mask, uint8_t mode) override {
-        return inner_.SetBitMode(handle, mask, mode);
-    }
-    FtStatus CyclePort(FtHandle handle) override { return inner_.CyclePort(handle); }
-    FtStatus EE_Read(FtHandle handle, FtProgramData* data) override {
-        return inner_.EE_Read(handle, data);
-    }
-    FtStatus EE_Program(FtHandle handle, FtProgramData* data) override {
-        return inner_.EE_Program(handle, data);
-    }
-
-  private:
-    FtDriver& inner_;
 };
 
 class BackendRig {

@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <array>
 #include <cctype>
 #include <cstring>
 #include <string>
@@ -12,6 +11,8 @@
 
 #include "sim/ft232r_eeprom.h"
 #include "sim/sim_driver.h"
+#include "tests/configurator/written_record.h"
+#include "tests/support/record_with_buffers.h"
 #include "tests/usb/libftdi/libftdi_environment.h"
 
 namespace usb {
@@ -58,49 +59,17 @@ std::vector<std::string> Differences(const FtProgramData& a, const FtProgramData
     return found;
 }
 
-// A record as a read starts it: header, text fields on buffers of their own, all else 0.
-struct ReadRecord {
-    ReadRecord() {
-        data.Signature2 = 0xFFFFFFFF;
-        data.Version = 2;
-        data.Manufacturer = manufacturer.data();
-        data.ManufacturerId = manufacturerId.data();
-        data.Description = description.data();
-        data.SerialNumber = serial.data();
-    }
-    ReadRecord(const ReadRecord&) = delete;
-    std::array<char, 64> manufacturer{};
-    std::array<char, 16> manufacturerId{};
-    std::array<char, 64> description{};
-    std::array<char, 16> serial{};
-    FtProgramData data{};
-};
+// A record as a read starts it.
+using ReadRecord = testing_support::RecordWithBuffers<>;
 
-// The record the configurator programs, with its fixed values.
-struct Record {
+// The record the configurator programs, with its fixed values, and room for strings that do
+// not fit.
+struct Record : testing_support::RecordWithBuffers<80, 40> {
     Record(const char* descriptionText, const char* serialText) {
-        std::strcpy(description, descriptionText);
-        std::strcpy(serial, serialText);
-        data.Signature2 = 0xFFFFFFFF;
-        data.Version = 2;
-        data.VendorId = 0x0403;
-        data.ProductId = 0x6001;
-        data.Manufacturer = manufacturer;
-        data.ManufacturerId = manufacturerId;
-        data.Description = description;
-        data.SerialNumber = serial;
-        data.MaxPower = 500;
-        data.PnP = 1;
-        data.USBVersion = 0x0110;
-        data.EndpointSize = 64;
-        data.SerNumEnableR = 1;
-        data.Cbus0 = 1;
+        setFields(configurator::testing::WrittenRecord({}, 500));
+        setStrings("FTDI", descriptionText, serialText);
+        std::strcpy(manufacturerId.data(), "FT");
     }
-    char manufacturer[8] = "FTDI";
-    char manufacturerId[8] = "FT";
-    char description[80] = {};
-    char serial[40] = {};
-    FtProgramData data{};
 };
 
 // What a read gives back for a programmed record: the older revision's own switches are not
@@ -292,13 +261,15 @@ INSTANTIATE_TEST_SUITE_P(
         // 96 bytes of string descriptors: "FTDI" + 36 + 15 characters need 116.
         RecordCase{"strings beyond the image",
                    [](Record& r) {
-                       std::strcpy(r.description, "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789");
-                       std::strcpy(r.serial, "123456789012345");
+                       std::strcpy(r.description.data(), "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789");
+                       std::strcpy(r.serialNumber.data(), "123456789012345");
                    }},
-        RecordCase{"manufacturer and description over 40",
-                   [](Record& r) { std::strcpy(r.description, std::string(37, 'D').c_str()); }},
-        RecordCase{"serial over 15",
-                   [](Record& r) { std::strcpy(r.serial, std::string(16, '7').c_str()); }},
+        RecordCase{
+            "manufacturer and description over 40",
+            [](Record& r) { std::strcpy(r.description.data(), std::string(37, 'D').c_str()); }},
+        RecordCase{
+            "serial over 15",
+            [](Record& r) { std::strcpy(r.serialNumber.data(), std::string(16, '7').c_str()); }},
         RecordCase{"no current", [](Record& r) { r.data.MaxPower = 0; }},
         RecordCase{"over 500 mA", [](Record& r) { r.data.MaxPower = 501; }},
         RecordCase{"CBUS4 has no I/O mode", [](Record& r) { r.data.Cbus4 = 10; }},
@@ -347,7 +318,7 @@ TEST_F(LibftdiEepromTest, AnOverlongStringInTheImageIsCutToTheCallersBuffer) {
     eeprom().setImage(Ft232rEeprom::Build(record.data));
     ReadRecord back;
     ASSERT_EQ(env.driver.EE_Read(handle, &back.data), FT_OK);
-    EXPECT_STREQ(back.serial.data(), "S0123456789ABCD");
+    EXPECT_STREQ(back.serialNumber.data(), "S0123456789ABCD");
     EXPECT_STREQ(back.manufacturerId.data(), "S0");
 }
 

@@ -1,0 +1,77 @@
+#pragma once
+// What the benchmarks run: one "Provést" for each target and mode, with full random FLASH and
+// EEPROM images, and what tells that the chip ended up holding them.
+
+#include <cstdint>
+#include <memory>
+#include <random>
+#include <span>
+#include <string_view>
+
+#include "bench/bench_host.h"
+#include "programmer/isp/memory_operations.h"
+#include "programmer/main/memory_image.h"
+#include "sim/at89/at89_chip.h"
+#include "sim/at89/chip_factory.h"
+
+namespace bench {
+
+constexpr int kTimedRuns = 5;
+
+struct Scenario {
+    const char* target;
+    sim::at89::ChipKind kind;
+    bool pageMode;
+};
+
+inline constexpr Scenario kScenarios[] = {
+    {"AT89S51", sim::at89::ChipKind::AT89S51, false},
+    {"AT89S52", sim::at89::ChipKind::AT89S52, false},
+    {"AT89S8253", sim::at89::ChipKind::AT89S8253, false},
+    {"AT89S8253", sim::at89::ChipKind::AT89S8253, true},
+};
+
+inline bool HasEeprom(const Scenario& s) {
+    return s.kind == sim::at89::ChipKind::AT89S8253;
+}
+
+inline void FillRandomly(programmer::MemoryImage& image, uint32_t seed) {
+    static constexpr char kDigits[] = "0123456789ABCDEF";
+    std::mt19937 random(seed);
+    for (uint32_t a = 0; a < image.sizeBytes(); ++a) {
+        const auto v = static_cast<uint8_t>(random());
+        const char text[2] = {kDigits[v >> 4], kDigits[v & 0x0F]};
+        image.store(a, std::string_view(text, 2));
+    }
+}
+
+inline bool Holds(std::span<const uint8_t> memory, const programmer::MemoryImage& image) {
+    for (uint32_t a = 0; a < image.sizeBytes(); ++a) {
+        if (memory[a] != isp::CellValue(image, a)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The front end of one scenario: the target's whole FLASH (4, 8 or 12 KiB in rows of 16
+// bytes) and the EEPROM filled at random, the same on every call.
+inline std::unique_ptr<BenchHost> MakeHost(common::ManualClock& clock, const Scenario& s) {
+    using sim::at89::ChipKind;
+    const int rows = s.kind == ChipKind::AT89S51 ? 256 : s.kind == ChipKind::AT89S52 ? 512 : 768;
+    auto host = std::make_unique<BenchHost>(clock, HasEeprom(s), s.kind == ChipKind::AT89S52, rows,
+                                            s.pageMode);
+    FillRandomly(host->flash(), 1);
+    FillRandomly(host->eeprom(), 2);
+    return host;
+}
+
+// The run left both images in the chip, and the front end saw it succeed without a message.
+inline bool ChipHoldsTheImages(const BenchHost& host, sim::at89::At89Chip& chip,
+                               const Scenario& s) {
+    return host.succeeded() && host.shown().shown.empty() &&
+           Holds(chip.code(), host.FlashImage()) &&
+           (!HasEeprom(s) || Holds(chip.eeprom(), host.EepromImage()));
+}
+
+}  // namespace bench
