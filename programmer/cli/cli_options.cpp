@@ -16,7 +16,7 @@ namespace {
 
 using Apply = void (*)(Options&, std::string_view);
 
-struct OptionSpec {
+struct OptionInfo {
     std::string_view name;       // without the leading "--"
     std::string_view valueName;  // empty for a switch
     std::string_view help;
@@ -25,7 +25,7 @@ struct OptionSpec {
 
 struct OptionGroup {
     std::string_view title;
-    std::span<const OptionSpec> options;
+    std::span<const OptionInfo> options;
 };
 
 bool SameText(std::string_view a, std::string_view b) {
@@ -89,7 +89,7 @@ uint32_t ParseSeconds(std::string_view text) {
 }
 
 constexpr std::array kBoardOptions{
-    OptionSpec{
+    OptionInfo{
         "driver", "NAME", "board backend: sim, ftdi or d2xx (default: $VORNIK_DRIVER, else ftdi)",
         [](Options& o, std::string_view v) {
             if (v != "sim" && v != "ftdi" && v != "d2xx") {
@@ -97,7 +97,7 @@ constexpr std::array kBoardOptions{
             }
             o.driver = v;
         }},
-    OptionSpec{"sim-target", "CHIP",
+    OptionInfo{"sim-target", "CHIP",
                "simulated chip: AT89S51, AT89S52, AT89S8253 or none (default: "
                "$VORNIK_SIM_TARGET, else AT89S8253)",
                [](Options& o, std::string_view v) {
@@ -107,105 +107,105 @@ constexpr std::array kBoardOptions{
                    }
                    o.simTarget = v;
                }},
-    OptionSpec{"sim-flash", "FILE",
+    OptionInfo{"sim-flash", "FILE",
                "preload the simulated chip's FLASH from an Intel HEX file (the rest erased)",
                [](Options& o, std::string_view v) { o.simFlashIn = v; }},
-    OptionSpec{"sim-eeprom", "FILE", "preload the simulated chip's EEPROM the same way",
+    OptionInfo{"sim-eeprom", "FILE", "preload the simulated chip's EEPROM the same way",
                [](Options& o, std::string_view v) { o.simEepromIn = v; }},
-    OptionSpec{"sim-save-flash", "FILE",
+    OptionInfo{"sim-save-flash", "FILE",
                "at the end of the run, whatever its outcome, write the simulated chip's FLASH "
                "to an Intel HEX file",
                [](Options& o, std::string_view v) { o.simFlashOut = v; }},
-    OptionSpec{"sim-save-eeprom", "FILE", "the same for the simulated chip's EEPROM",
+    OptionInfo{"sim-save-eeprom", "FILE", "the same for the simulated chip's EEPROM",
                [](Options& o, std::string_view v) { o.simEepromOut = v; }},
-    OptionSpec{"sim-loopback", "",
+    OptionInfo{"sim-loopback", "",
                "the simulated board's TXD wired back to its RXD (the terminal hears itself)",
                [](Options& o, std::string_view) { o.simLoopback = true; }},
-    OptionSpec{"sim-report-mode", "",
+    OptionInfo{"sim-report-mode", "",
                "at the end of the run, whatever its outcome, print the mode the simulated "
                "board's USB chip was left in",
                [](Options& o, std::string_view) { o.simReportMode = true; }},
-    OptionSpec{"sim-real-time", "",
+    OptionInfo{"sim-real-time", "",
                "the simulated board takes real time (default: modelled time, no waiting)",
                [](Options& o, std::string_view) { o.simRealTime = true; }},
 };
 
 constexpr std::array kTargetOptions{
-    OptionSpec{"target", "CHIP",
+    OptionInfo{"target", "CHIP",
                "auto, AT89S51, AT89S52 or AT89S8253 (default auto: detected by its signature)",
                [](Options& o, std::string_view v) { o.target = ParseTarget(v); }},
-    OptionSpec{"no-signature-check", "",
+    OptionInfo{"no-signature-check", "",
                "do not compare the target's signature with the chosen target (\"Vypnout "
                "ověření\")",
                [](Options& o, std::string_view) { o.noSignatureCheck = true; }},
 };
 
 constexpr std::array kImageOptions{
-    OptionSpec{"flash", "FILE",
+    OptionInfo{"flash", "FILE",
                "FLASH image: an Intel HEX file, or @test-program for the built-in test program",
                [](Options& o, std::string_view v) { o.flash = v; }},
-    OptionSpec{"eeprom", "FILE", "EEPROM image (AT89S8253): an Intel HEX file",
+    OptionInfo{"eeprom", "FILE", "EEPROM image (AT89S8253): an Intel HEX file",
                [](Options& o, std::string_view v) { o.eeprom = v; }},
-    OptionSpec{"accept-missing-end", "",
+    OptionInfo{"accept-missing-end", "",
                "use an image whose file ends without an end record (refused otherwise)",
                [](Options& o, std::string_view) { o.acceptMissingEnd = true; }},
-    OptionSpec{"byte-mode", "", "program, verify and read byte by byte",
+    OptionInfo{"byte-mode", "", "program, verify and read byte by byte",
                [](Options& o, std::string_view) { o.pageMode = false; }},
-    OptionSpec{"page-mode", "",
+    OptionInfo{"page-mode", "",
                "program, verify and read in pages (AT89S8253; the default where offered)",
                [](Options& o, std::string_view) { o.pageMode = true; }},
 };
 
 constexpr std::array kOperationOptions{
-    OptionSpec{"detect", "", "read and print the manufacturer and device signature",
+    OptionInfo{"detect", "", "read and print the manufacturer and device signature",
                [](Options& o, std::string_view) { o.detect = true; }},
-    OptionSpec{"erase", "", "erase the chip (FLASH, EEPROM and lock bits)",
+    OptionInfo{"erase", "", "erase the chip (FLASH, EEPROM and lock bits)",
                [](Options& o, std::string_view) { o.erase = true; }},
-    OptionSpec{"write", "", "program the images given with --flash and --eeprom",
+    OptionInfo{"write", "", "program the images given with --flash and --eeprom",
                [](Options& o, std::string_view) { o.write = true; }},
-    OptionSpec{"verify", "", "compare the whole memory of each image given with the image",
+    OptionInfo{"verify", "", "compare the whole memory of each image given with the image",
                [](Options& o, std::string_view) { o.verify = true; }},
-    OptionSpec{"read-eeprom", "FILE", "read the EEPROM back into an Intel HEX file",
+    OptionInfo{"read-eeprom", "FILE", "read the EEPROM back into an Intel HEX file",
                [](Options& o, std::string_view v) { o.readEeprom = v; }},
-    OptionSpec{"read-flash", "FILE", "read the FLASH back into an Intel HEX file",
+    OptionInfo{"read-flash", "FILE", "read the FLASH back into an Intel HEX file",
                [](Options& o, std::string_view v) { o.readFlash = v; }},
-    OptionSpec{"write-user-signature", "BYTES",
+    OptionInfo{"write-user-signature", "BYTES",
                "write the 64-byte user signature (AT89S8253): 64 hex bytes, or one to fill all",
                [](Options& o, std::string_view v) { o.writeUserSignature = std::string(v); }},
-    OptionSpec{"read-user-signature", "", "read and print the user signature",
+    OptionInfo{"read-user-signature", "", "read and print the user signature",
                [](Options& o, std::string_view) { o.readUserSignature = true; }},
-    OptionSpec{"write-fuses", "LIST",
+    OptionInfo{"write-fuses", "LIST",
                "write the fuses (AT89S8253): the ones to enable, from serial-prog, x2-clock, "
                "user-sign, external-clock; or all, or none",
                [](Options& o, std::string_view v) { o.writeFuses = ParseFuseList(v); }},
-    OptionSpec{"read-fuses", "", "read and print the fuses",
+    OptionInfo{"read-fuses", "", "read and print the fuses",
                [](Options& o, std::string_view) { o.readFuses = true; }},
-    OptionSpec{"write-lock-bits", "LIST",
+    OptionInfo{"write-lock-bits", "LIST",
                "write the lock bits: the ones to program, from 1, 2, 3; or none (AT89S51/52: "
                "the highest one named sets the lock mode)",
                [](Options& o, std::string_view v) { o.writeLockBits = ParseLockList(v); }},
-    OptionSpec{"read-lock-bits", "", "read and print the lock bits",
+    OptionInfo{"read-lock-bits", "", "read and print the lock bits",
                [](Options& o, std::string_view) { o.readLockBits = true; }},
-    OptionSpec{"reset", "", "pulse the target's reset and let it run",
+    OptionInfo{"reset", "", "pulse the target's reset and let it run",
                [](Options& o, std::string_view) { o.reset = true; }},
-    OptionSpec{"terminal", "",
+    OptionInfo{"terminal", "",
                "last: talk to the target's UART, stdin to the target, the target to stdout",
                [](Options& o, std::string_view) { o.terminal = true; }},
-    OptionSpec{"baud", "RATE", "terminal rate: 300 (default), 600, 1200, 2400, 4800 or 9600",
+    OptionInfo{"baud", "RATE", "terminal rate: 300 (default), 600, 1200, 2400, 4800 or 9600",
                [](Options& o, std::string_view v) { o.baud = ParseBaud(v); }},
-    OptionSpec{"crlf", "", "terminal: show every received CR as CR LF (\"CR=CR+LF\")",
+    OptionInfo{"crlf", "", "terminal: show every received CR as CR LF (\"CR=CR+LF\")",
                [](Options& o, std::string_view) { o.crlf = true; }},
-    OptionSpec{"terminal-time", "SECONDS",
+    OptionInfo{"terminal-time", "SECONDS",
                "terminal: end after this time (default: 1 s after the end of stdin with nothing "
                "received)",
                [](Options& o, std::string_view v) { o.terminalMilliseconds = ParseSeconds(v); }},
 };
 
 constexpr std::array kOutputOptions{
-    OptionSpec{"quiet", "", "print only results and errors, no progress and no information",
+    OptionInfo{"quiet", "", "print only results and errors, no progress and no information",
                [](Options& o, std::string_view) { o.quiet = true; }},
-    OptionSpec{"help", "", "show this help", [](Options& o, std::string_view) { o.help = true; }},
-    OptionSpec{"version", "", "show the version",
+    OptionInfo{"help", "", "show this help", [](Options& o, std::string_view) { o.help = true; }},
+    OptionInfo{"version", "", "show the version",
                [](Options& o, std::string_view) { o.version = true; }},
 };
 
@@ -233,11 +233,11 @@ std::vector<std::string_view> Words(std::string_view text) {
     return words;
 }
 
-const OptionSpec* FindOption(std::string_view name) {
+const OptionInfo* FindOption(std::string_view name) {
     for (const auto& group : kGroups) {
-        for (const auto& spec : group.options) {
-            if (spec.name == name) {
-                return &spec;
+        for (const auto& info : group.options) {
+            if (info.name == name) {
+                return &info;
             }
         }
     }
@@ -299,28 +299,28 @@ Options ParseOptions(std::span<const std::string_view> args) {
             value = arg.substr(eq + 1);
             arg = arg.substr(0, eq);
         }
-        const OptionSpec* spec = FindOption(arg);
-        if (spec == nullptr) {
+        const OptionInfo* info = FindOption(arg);
+        if (info == nullptr) {
             throw UsageError("unknown option '--" + std::string(arg) + "'");
         }
-        if (spec->valueName.empty()) {
+        if (info->valueName.empty()) {
             if (value) {
                 throw UsageError("--" + std::string(arg) + " takes no value");
             }
         } else {
-            if (given.contains(spec->name)) {
+            if (given.contains(info->name)) {
                 throw UsageError("--" + std::string(arg) + " given twice");
             }
             if (!value) {
                 if (i + 1 >= args.size()) {
                     throw UsageError("--" + std::string(arg) + " needs a value (" +
-                                     std::string(spec->valueName) + ")");
+                                     std::string(info->valueName) + ")");
                 }
                 value = args[++i];
             }
         }
-        given.insert(spec->name);
-        spec->apply(options, value.value_or(std::string_view{}));
+        given.insert(info->name);
+        info->apply(options, value.value_or(std::string_view{}));
     }
     if (!options.help && !options.version) {
         CheckCombination(options, given);
@@ -356,10 +356,10 @@ std::string HelpText() {
         "board, with the same engine, loader and messages as the vornik window.\n";
     for (const auto& group : kGroups) {
         text.append("\n").append(group.title).append(":\n");
-        for (const auto& spec : group.options) {
-            std::string head = "  --" + std::string(spec.name);
-            if (!spec.valueName.empty()) {
-                head.append(" ").append(spec.valueName);
+        for (const auto& info : group.options) {
+            std::string head = "  --" + std::string(info.name);
+            if (!info.valueName.empty()) {
+                head.append(" ").append(info.valueName);
             }
             text.append(head);
             size_t column = head.size();
@@ -368,7 +368,7 @@ std::string HelpText() {
                 column = 0;
             }
             // The help words, wrapped to the width.
-            for (std::string_view word : Words(spec.help)) {
+            for (std::string_view word : Words(info.help)) {
                 if (column > kHelpColumn && column + 1 + word.size() > kHelpWidth) {
                     text.append("\n");
                     column = 0;
