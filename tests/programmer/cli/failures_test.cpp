@@ -219,7 +219,9 @@ TEST_P(Signals, EndTheRunWithTheLinkReleased) {
     if (c.args.back() == "--flash") {
         args.push_back(HexFile("full.hex", Pattern(4096, 4096, 1)));
     }
-    const CliResult r = RunSimSignalled("AT89S51", args, std::chrono::milliseconds(300), c.signal);
+    // In real time the connection alone waits 1,010 ms, so 600 ms after the start the run is
+    // under way on any machine, and the handlers are long installed.
+    const CliResult r = RunSimSignalled("AT89S51", args, std::chrono::milliseconds(600), c.signal);
     EXPECT_EQ(r.status, kInterrupted);
     EXPECT_EQ(r.err, "vornik-cli: interrupted\n");
     EXPECT_THAT(r.out, HasSubstr("simulated USB chip: serial mode\n"));
