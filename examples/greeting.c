@@ -32,13 +32,20 @@ static void say(const char* text) {
     }
 }
 
-void main(void) {
+/* The UART is set up before the C start-up code clears the RAM, so that characters sent right
+ * after the reset are received from their first start bit. Returning 0 lets the start-up code
+ * go on as usual. */
+unsigned char _sdcc_external_startup(void) {
     SCON = 0x50; /* mode 1: 8 data bits, receiver on */
     RCAP2H = RELOAD >> 8;
     RCAP2L = RELOAD & 0xFF;
     TH2 = RELOAD >> 8;
     TL2 = RELOAD & 0xFF;
     T2CON = 0x34; /* RCLK and TCLK from timer 2, timer 2 running */
+    return 0;
+}
+
+void main(void) {
     say("Ahoj, sv\xEC" "te! Tady AT89 na 9600 Bd.\r\n");
     for (;;) {
         if (RI) {

@@ -1,6 +1,7 @@
 // The simulated chips run their code flash while RST is low: the built-in test program echoes
 // through the board's UART at the rates both sides really run, the CPU follows the board's
-// clock at each driver call, RST high holds it, and bit-bang mode cuts the UART off.
+// clock at each driver call, characters that come while RI is set are lost, RST high holds it,
+// and bit-bang mode cuts the UART off.
 
 #include <gtest/gtest.h>
 
@@ -101,6 +102,55 @@ INSTANTIATE_TEST_SUITE_P(Table, CrystalAndRate,
                                            RateCase{"At24MHz600", 24'000'000, 600, true},
                                            RateCase{"At24MHz300", 24'000'000, 300, false},
                                            RateCase{"At11059200Hz300", 11'059'200, 300, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Receiver on at once at 9615 Bd (timer 2), then busy for R7 x 512 us without reading RI,
+// then echoes every character.
+const std::vector<uint8_t> kBusyThenEcho = {
+    0x75, 0x98, 0x50,  // 0000 MOV SCON, #50h     mode 1, receiver on
+    0x75, 0xCB, 0xFF,  // 0003 MOV RCAP2H, #FFh
+    0x75, 0xCA, 0xD9,  // 0006 MOV RCAP2L, #D9h
+    0x75, 0xCD, 0xFF,  // 0009 MOV TH2, #FFh
+    0x75, 0xCC, 0xD9,  // 000C MOV TL2, #D9h
+    0x75, 0xC8, 0x34,  // 000F MOV T2CON, #34h    RCLK, TCLK, TR2
+    0x7F, 0x01,        // 0012 MOV R7, #loops
+    0x7E, 0x00,        // 0014 MOV R6, #0
+    0xDE, 0xFE,        // 0016 DJNZ R6, 0016h
+    0xDF, 0xFA,        // 0018 DJNZ R7, 0014h
+    0x30, 0x98, 0xFD,  // 001A JNB RI, 001Ah
+    0xE5, 0x99,        // 001D MOV A, SBUF
+    0xC2, 0x98,        // 001F CLR RI
+    0xF5, 0x99,        // 0021 MOV SBUF, A
+    0x30, 0x99, 0xFD,  // 0023 JNB TI, 0023h
+    0xC2, 0x99,        // 0026 CLR TI
+    0x80, 0xF0,        // 0028 SJMP 001Ah
+};
+constexpr std::size_t kBusyLoops = 0x13;
+
+struct BusyCase {
+    const char* name;
+    uint8_t loops;
+    std::string echo;
+};
+
+class SentRightAfterTheReset : public ::testing::TestWithParam<BusyCase> {};
+
+// The terminal's characters follow each other on the line from the moment RST falls.
+TEST_P(SentRightAfterTheReset, WhatComesWhileRiIsSetIsLost) {
+    const BusyCase& c = GetParam();
+    FirmwareBoard b(ChipKind::AT89S8253);
+    std::vector<uint8_t> program = kBusyThenEcho;
+    program[kBusyLoops] = c.loops;
+    b.flash(program);
+    b.resetPulse();
+    b.line(9600);
+    b.send("abc\n");
+    EXPECT_EQ(b.receive(1s), c.echo);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, SentRightAfterTheReset,
+                         ::testing::Values(BusyCase{"BusyFor10msKeepsTheFirst", 20, "a"},
+                                           BusyCase{"BusyForHalfAMsGetsAll", 1, "abc\n"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Pacing, TheCpuRunsAsFarAsTheClockAtEachDriverCallAndNoFurther) {

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "tests/sim/mcs51/program_rig.h"
@@ -203,6 +204,74 @@ TEST_F(UartReceiveTest, RxdPinShowsTheLine) {
     r.core.runUntil(f.end() + 1us);
     EXPECT_NE(r.core.portPins(3) & kRXD, 0);
 }
+
+// Frames handed to the core all at once, back to back on the line, before it has run over any
+// of them. A program that does not read RI keeps the first and loses the rest; one that reads
+// each in time gets them all; a receiver switched on inside the first character takes the
+// first 1-to-0 edge it sees (data bits 6 to 7 of 'a') for a start bit and keeps a byte built
+// from the end of 'a' and the start of 'b'.
+struct BackToBackCase {
+    const char* name;
+    bool programReads;  // JNB RI / MOV A,SBUF / CLR RI / MOV @R0,A / INC R0, from 40h on
+    bool timer2;        // receiver at 9615 baud from timer 2, else 62500 from timer 1
+    double senderBaud;
+    double renAfterBits;  // REN set this far into the first frame (0: on before it)
+    std::vector<std::uint8_t> received;
+    bool riLeftSet;
+};
+
+const BackToBackCase kBackToBack[] = {
+    {"IdleProgramKeepsTheFirst", false, false, 62500, 0, {0x61}, true},
+    {"IdleProgramKeepsTheFirstAt9600On9615", false, true, 9600, 0, {0x61}, true},
+    {"ReadingProgramGetsAll", true, false, 62500, 0, {0x61, 0x62, 0x63, 0x0A}, false},
+    {"ReadingProgramGetsAllAt9600On9615", true, true, 9600, 0, {0x61, 0x62, 0x63, 0x0A}, false},
+    {"ReceiverSwitchedOnInsideTheFirst", false, true, 9600, 7.5, {0x89}, true},
+};
+
+class UartBackToBackTest : public UartReceiveTest,
+                           public ::testing::WithParamInterface<BackToBackCase> {};
+
+TEST_P(UartBackToBackTest, FramesOnTheLineBeforeTheCoreRuns) {
+    const BackToBackCase& c = GetParam();
+    if (c.programReads) {
+        r.place(0x0000,
+                {0x78, 0x40, 0x30, 0x98, 0xFD, 0xE5, 0x99, 0xC2, 0x98, 0xF6, 0x08, 0x80, 0xF5});
+    }
+    if (c.timer2) {
+        r.set(RCAP2H, 0xFF);
+        r.set(RCAP2L, 0xD9);
+        r.set(TH2, 0xFF);
+        r.set(TL2, 0xD9);
+        r.set(T2CON, kRCLK | kTR2);
+    }
+    r.set(SCON, c.renAfterBits > 0 ? 0x40 : 0x50);
+    SerialFrame f{.data = 0, .dataBits = 8, .start = r.core.now() + 5us, .bitRate = c.senderBaud};
+    const auto first = f.start;
+    for (std::uint8_t data : {0x61, 0x62, 0x63, 0x0A}) {
+        f.data = data;
+        r.core.receive(f);
+        f.start = f.end();
+    }
+    if (c.renAfterBits > 0) {
+        r.core.runUntil(first + std::chrono::nanoseconds(
+                                    static_cast<long>(c.renAfterBits * 1e9 / c.senderBaud)));
+        r.set(SCON, 0x50);
+    }
+    r.core.runUntil(f.start + 200us);
+    std::vector<std::uint8_t> got;
+    if (c.programReads) {
+        for (std::uint8_t a = 0x40; a < r.core.r(0); ++a) {
+            got.push_back(r.core.iram(a));
+        }
+    } else if ((r.sfr(SCON) & kRI) != 0) {
+        got.push_back(r.sfr(SBUF));
+    }
+    EXPECT_EQ(got, c.received);
+    EXPECT_EQ((r.sfr(SCON) & kRI) != 0, c.riLeftSet);
+}
+
+INSTANTIATE_TEST_SUITE_P(Mcs51, UartBackToBackTest, ::testing::ValuesIn(kBackToBack),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(UartReceiveTest, FastSenderGivesGarbageNotTheByte) {
     deliver(0x0F, 8, 2 * 62500);
