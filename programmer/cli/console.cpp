@@ -1,10 +1,9 @@
 #include "programmer/cli/console.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <string>
 
+#include "programmer/cli/standard_streams.h"
 #include "programmer/main/status_texts.h"
 
 namespace cli {
@@ -15,7 +14,7 @@ constexpr std::string_view kProgram = "vornik-cli";
 }  // namespace
 
 Console::Console(std::FILE* out, std::FILE* err, bool quiet)
-    : out_(out), err_(err), quiet_(quiet), progressOnTerminal_(isatty(fileno(err)) != 0) {}
+    : out_(out), err_(err), quiet_(quiet), progressOnTerminal_(RedrawsInPlace(err)) {}
 
 Console::~Console() {
     clearProgress();
@@ -104,8 +103,7 @@ void Console::progress(int kind, uint32_t percent) {
 
 void Console::terminalOutput(std::string_view utf8) {
     clearProgress();
-    std::fwrite(utf8.data(), 1, utf8.size(), out_);
-    std::fflush(out_);
+    WriteUntranslated(out_, utf8);
     if (!utf8.empty()) {
         outMidLine_ = utf8.back() != '\n';
     }

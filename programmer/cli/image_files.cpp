@@ -3,6 +3,7 @@
 #include <fstream>
 #include <string>
 
+#include "common/utf8_path.h"
 #include "programmer/cli/cli_options.h"
 #include "programmer/hex/image_sink.h"
 #include "programmer/hex/intel_hex_file.h"
@@ -25,7 +26,7 @@ bool LoadImage(programmer::MemoryImage& image, const ImageSource& source, Consol
     }
     hex::ImageSink sink(image);
     const hex::LoadResult result =
-        hex::LoadIntelHexFile(std::filesystem::path(name), image.sizeBytes(), source.kind, sink);
+        hex::LoadIntelHexFile(common::PathFromUtf8(name), image.sizeBytes(), source.kind, sink);
     switch (result.outcome) {
         case hex::LoadOutcome::EndRecord:
             if (report) {
@@ -65,14 +66,13 @@ std::vector<uint8_t> ImageBytes(const programmer::MemoryImage& image) {
     return bytes;
 }
 
-bool WriteHexFile(const std::filesystem::path& path, std::span<const uint8_t> bytes,
-                  Console& console) {
+bool WriteHexFile(std::string_view file, std::span<const uint8_t> bytes, Console& console) {
     const std::string text = hex::WriteIntelHex(bytes);
-    std::ofstream file(path, std::ios::binary | std::ios::trunc);
-    file.write(text.data(), static_cast<std::streamsize>(text.size()));
-    file.close();
-    if (!file) {
-        console.error("Soubor nelze zapsat: " + path.string());
+    std::ofstream out(common::PathFromUtf8(file), std::ios::binary | std::ios::trunc);
+    out.write(text.data(), static_cast<std::streamsize>(text.size()));
+    out.close();
+    if (!out) {
+        console.error("Soubor nelze zapsat: " + std::string(file));
         return false;
     }
     return true;

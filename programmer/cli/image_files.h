@@ -3,7 +3,6 @@
 // chip's preloads, the writer for everything read back.
 
 #include <cstdint>
-#include <filesystem>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -14,6 +13,7 @@
 
 namespace cli {
 
+// File names are UTF-8, as the command line gives them on every system.
 struct ImageSource {
     std::string_view source;        // a file, or the test program (FLASH only)
     hex::MemoryKind kind;           // picks the address-limit message
@@ -32,7 +32,6 @@ std::vector<uint8_t> ImageBytes(const programmer::MemoryImage& image);
 
 // Writes the memory as an Intel HEX file (16-byte records, every byte); false after printing
 // why it could not.
-bool WriteHexFile(const std::filesystem::path& path, std::span<const uint8_t> bytes,
-                  Console& console);
+bool WriteHexFile(std::string_view file, std::span<const uint8_t> bytes, Console& console);
 
 }  // namespace cli

@@ -1,32 +1,32 @@
 // vornik-cli: the programmer on the command line, over the window's engine, loader and
 // catalogue. See --help, or docs/cli.md.
 
-#include <unistd.h>
-
 #include <cstdio>
-#include <cstdlib>
 #include <exception>
 #include <string_view>
 #include <vector>
 
+#include "common/environment.h"
 #include "programmer/cli/cli_options.h"
+#include "programmer/cli/command_line.h"
 #include "programmer/cli/console.h"
 #include "programmer/cli/exit_status.h"
 #include "programmer/cli/interrupt_signals.h"
 #include "programmer/cli/job.h"
+#include "programmer/cli/standard_streams.h"
 
 namespace {
 
-std::string EnvironmentValue(const char* name) {
-    const char* value = std::getenv(name);
-    return value == nullptr ? std::string{} : std::string{value};
-}
+// The C runtime's descriptor of standard input.
+constexpr int kStandardInput = 0;
 
 }  // namespace
 
 int main(int argc, char** argv) {
     using cli::ExitStatus;
-    const std::vector<std::string_view> args(argv + 1, argv + argc);
+    const cli::StandardStreams streams;
+    const std::vector<std::string> utf8Args = cli::Utf8Arguments(argc, argv);
+    const std::vector<std::string_view> args(utf8Args.begin(), utf8Args.end());
     try {
         const cli::Options options = cli::ParseOptions(args);
         if (options.help) {
@@ -41,8 +41,10 @@ int main(int argc, char** argv) {
         const cli::InterruptSignals signals;
         try {
             return cli::ToInt(cli::RunJob(
-                options, {EnvironmentValue("VORNIK_DRIVER"), EnvironmentValue("VORNIK_SIM_TARGET")},
-                console, STDIN_FILENO));
+                options,
+                {common::EnvironmentValue("VORNIK_DRIVER"),
+                 common::EnvironmentValue("VORNIK_SIM_TARGET")},
+                console, kStandardInput));
         } catch (const cli::UsageError& e) {
             console.error(e.what());
             return cli::ToInt(ExitStatus::Usage);

@@ -1,13 +1,14 @@
 #pragma once
 // The vendor library's functions that the programs call, declared from the vendor's published
 // programmer's guide: handles are opaque pointers, statuses and counts 32-bit unsigned, and on
-// Windows every function is stdcall. The configuration record is FtProgramData (layout 2).
+// Windows every function is WINAPI (stdcall; 64-bit Windows has the one calling convention, which
+// the compiler then uses). The configuration record is FtProgramData (layout 2).
 
 #include <cstdint>
 
 #include "usb/ft_types.h"
 
-#if defined(_WIN32) && !defined(_WIN64)
+#if defined(_WIN32)
 #define VORNIK_D2XX_CALL __stdcall
 #else
 #define VORNIK_D2XX_CALL

@@ -1,7 +1,6 @@
 #include "usb/d2xx/d2xx_driver.h"
 
-#include <cstdlib>
-
+#include "common/environment.h"
 #include "usb/d2xx/d2xx_api.h"
 #include "usb/d2xx/shared_library.h"
 
@@ -129,9 +128,8 @@ FtStatus D2xxDriver::EE_Program(FtHandle handle, FtProgramData* data) {
 }
 
 std::unique_ptr<FtDriver> CreateD2xxDriver(std::string* error) {
-    const char* chosen = std::getenv("VORNIK_D2XX_LIBRARY");
-    const std::string path =
-        chosen != nullptr && *chosen != '\0' ? chosen : D2xxDriver::DefaultLibraryName();
+    const std::string chosen = common::EnvironmentValue("VORNIK_D2XX_LIBRARY");
+    const std::string path = !chosen.empty() ? chosen : D2xxDriver::DefaultLibraryName();
     return D2xxDriver::Load(path, error);
 }
 

@@ -1,5 +1,5 @@
 #pragma once
-// A shared library loaded at run time (dlopen, or LoadLibrary on Windows), unloaded when the
+// A shared library loaded at run time (dlopen, or LoadLibraryW on Windows), unloaded when the
 // object goes.
 
 #include <memory>
@@ -9,7 +9,8 @@ namespace usb::d2xx {
 
 class SharedLibrary {
   public:
-    // Null when the library cannot be loaded; `error` then says why, in the system's words.
+    // `name` is UTF-8. Null when the library cannot be loaded; `error` then says why, in the
+    // system's words.
     static std::unique_ptr<SharedLibrary> Load(const std::string& name, std::string* error);
 
     ~SharedLibrary();

@@ -6,9 +6,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <string>
 
+#include "tests/support/test_environment.h"
 #include "tests/usb/d2xx/ftd2xx_standin.h"
 #include "tests/usb/mock_ft_driver.h"
 
@@ -23,6 +23,15 @@ using ::testing::SetArgPointee;
 
 FtHandle const kHandle = reinterpret_cast<FtHandle>(0x5A5A);
 
+// A library of the system's that every process has, without the vendor's functions.
+#ifdef _WIN32
+constexpr const char* kSystemLibrary = "kernel32.dll";
+constexpr const char* kVendorLibrary = "FTD2XX.DLL";
+#else
+constexpr const char* kSystemLibrary = "libm.so.6";
+constexpr const char* kVendorLibrary = "libftd2xx.so";
+#endif
+
 TEST(D2xxLoading, AMissingLibraryIsNamedInTheError) {
     std::string error;
     EXPECT_EQ(D2xxDriver::Load("/nonexistent/libftd2xx.so", &error), nullptr);
@@ -32,19 +41,19 @@ TEST(D2xxLoading, AMissingLibraryIsNamedInTheError) {
 
 TEST(D2xxLoading, ALibraryWithoutTheVendorsFunctionsIsRefused) {
     std::string error;
-    EXPECT_EQ(D2xxDriver::Load("libm.so.6", &error), nullptr);
+    EXPECT_EQ(D2xxDriver::Load(kSystemLibrary, &error), nullptr);
     EXPECT_THAT(error, HasSubstr("neobsahuje funkci FT_Open"));
 }
 
 TEST(D2xxLoading, TheEnvironmentNamesTheLibrary) {
     std::string error;
-    ASSERT_EQ(setenv("VORNIK_D2XX_LIBRARY", STANDIN_LIBRARY, 1), 0);
+    ASSERT_TRUE(test_support::SetEnvironment("VORNIK_D2XX_LIBRARY", STANDIN_LIBRARY));
     EXPECT_NE(CreateD2xxDriver(&error), nullptr) << error;
-    ASSERT_EQ(setenv("VORNIK_D2XX_LIBRARY", "/nonexistent/FTD2XX.DLL", 1), 0);
+    ASSERT_TRUE(test_support::SetEnvironment("VORNIK_D2XX_LIBRARY", "/nonexistent/FTD2XX.DLL"));
     EXPECT_EQ(CreateD2xxDriver(&error), nullptr);
     EXPECT_THAT(error, HasSubstr("/nonexistent/FTD2XX.DLL"));
-    ASSERT_EQ(unsetenv("VORNIK_D2XX_LIBRARY"), 0);
-    EXPECT_STREQ(D2xxDriver::DefaultLibraryName(), "libftd2xx.so");
+    ASSERT_TRUE(test_support::UnsetEnvironment("VORNIK_D2XX_LIBRARY"));
+    EXPECT_STREQ(D2xxDriver::DefaultLibraryName(), kVendorLibrary);
 }
 
 TEST(D2xxLoading, WithoutCyclePortThePortCycleIsNotSupported) {
