@@ -24,3 +24,5 @@ set(CMAKE_SHARED_LINKER_FLAGS_INIT "-static")
 # Test discovery and ctest start the programs through wine64, in a prefix of the build's own.
 set(CMAKE_CROSSCOMPILING_EMULATOR
     "${CMAKE_CURRENT_LIST_DIR}/../scripts/wine-run;${CMAKE_BINARY_DIR}/wine-prefix")
+# The tests are listed when ctest runs, not at build time, so that building needs no wine.
+set(CMAKE_GTEST_DISCOVER_TESTS_DISCOVERY_MODE PRE_TEST)

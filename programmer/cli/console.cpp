@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <string>
 
-#include "programmer/cli/standard_streams.h"
 #include "programmer/main/status_texts.h"
 
 namespace cli {
@@ -14,7 +13,11 @@ constexpr std::string_view kProgram = "vornik-cli";
 }  // namespace
 
 Console::Console(std::FILE* out, std::FILE* err, bool quiet)
-    : out_(out), err_(err), quiet_(quiet), progressOnTerminal_(RedrawsInPlace(err)) {}
+    : out_(out),
+      err_(err),
+      received_(out),
+      quiet_(quiet),
+      progressOnTerminal_(RedrawsInPlace(err)) {}
 
 Console::~Console() {
     clearProgress();
@@ -29,8 +32,7 @@ void Console::line(std::FILE* stream, std::string_view a, std::string_view b, st
         outMidLine_ = false;
     }
     text.append(a).append(b).append(c).push_back('\n');
-    std::fwrite(text.data(), 1, text.size(), stream);
-    std::fflush(stream);
+    WriteText(stream, text);
 }
 
 void Console::result(std::string_view operation, std::string_view outcome) {
@@ -85,9 +87,7 @@ void Console::progress(int kind, uint32_t percent) {
             .append("] ")
             .append(std::to_string(p))
             .append("%");
-        std::fputs("\r\033[K", err_);
-        std::fwrite(text.data(), 1, text.size(), err_);
-        std::fflush(err_);
+        WriteText(err_, "\r\033[K" + text);
         progressShown_ = true;
         return;
     }
@@ -97,13 +97,12 @@ void Console::progress(int kind, uint32_t percent) {
     }
     lastStep_ = quarter;
     text.append(std::to_string(quarter)).append("%\n");
-    std::fwrite(text.data(), 1, text.size(), err_);
-    std::fflush(err_);
+    WriteText(err_, text);
 }
 
 void Console::terminalOutput(std::string_view utf8) {
     clearProgress();
-    WriteUntranslated(out_, utf8);
+    received_.Write(utf8);
     if (!utf8.empty()) {
         outMidLine_ = utf8.back() != '\n';
     }
@@ -111,8 +110,7 @@ void Console::terminalOutput(std::string_view utf8) {
 
 void Console::clearProgress() {
     if (progressShown_) {
-        std::fputs("\r\033[K", err_);
-        std::fflush(err_);
+        WriteText(err_, "\r\033[K");
         progressShown_ = false;
     }
 }

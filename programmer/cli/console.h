@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <string_view>
 
+#include "programmer/cli/standard_streams.h"
+
 namespace cli {
 
 class Console {
@@ -29,7 +31,7 @@ class Console {
     // The engine's status line: kind 1 erase, 2 programming, 3 verification, 4 reading; kind 0
     // clears it.
     void progress(int kind, uint32_t percent);
-    // Raw bytes for the terminal mode, written at once.
+    // What the target sent, for the terminal mode, written at once (see ReceivedTextWriter).
     void terminalOutput(std::string_view utf8);
 
     bool quiet() const { return quiet_; }
@@ -41,6 +43,7 @@ class Console {
 
     std::FILE* out_;
     std::FILE* err_;
+    ReceivedTextWriter received_;
     bool quiet_;
     bool progressOnTerminal_;
     bool progressShown_ = false;  // a terminal progress line is on screen

@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <exception>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -30,11 +31,11 @@ int main(int argc, char** argv) {
     try {
         const cli::Options options = cli::ParseOptions(args);
         if (options.help) {
-            std::fputs(cli::HelpText().c_str(), stdout);
+            cli::WriteText(stdout, cli::HelpText());
             return cli::ToInt(ExitStatus::Success);
         }
         if (options.version) {
-            std::puts("vornik-cli " VORNIK_VERSION);
+            cli::WriteText(stdout, "vornik-cli " VORNIK_VERSION "\n");
             return cli::ToInt(ExitStatus::Success);
         }
         cli::Console console(stdout, stderr, options.quiet);
@@ -50,10 +51,11 @@ int main(int argc, char** argv) {
             return cli::ToInt(ExitStatus::Usage);
         }
     } catch (const cli::UsageError& e) {
-        std::fprintf(stderr, "vornik-cli: %s\nTry 'vornik-cli --help'.\n", e.what());
+        cli::WriteText(stderr, std::string("vornik-cli: ") + e.what() +
+                                   "\nTry 'vornik-cli --help'.\n");
         return cli::ToInt(ExitStatus::Usage);
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "vornik-cli: internal error: %s\n", e.what());
+        cli::WriteText(stderr, std::string("vornik-cli: internal error: ") + e.what() + "\n");
         return cli::ToInt(ExitStatus::Internal);
     }
 }

@@ -1,10 +1,19 @@
-// POSIX: the streams are bytes already; a terminal is what isatty says.
+// POSIX: the streams take the bytes as they are; a terminal is what isatty says.
 
 #include <unistd.h>
 
 #include "programmer/cli/standard_streams.h"
 
 namespace cli {
+
+namespace {
+
+bool WriteBytes(std::FILE* stream, std::string_view bytes) {
+    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), stream) == bytes.size();
+    return std::fflush(stream) == 0 && written;
+}
+
+}  // namespace
 
 struct StandardStreams::Saved {};
 
@@ -15,9 +24,12 @@ bool RedrawsInPlace(std::FILE* stream) {
     return isatty(fileno(stream)) != 0;
 }
 
-void WriteUntranslated(std::FILE* stream, std::string_view bytes) {
-    std::fwrite(bytes.data(), 1, bytes.size(), stream);
-    std::fflush(stream);
+bool WriteText(std::FILE* stream, std::string_view text) {
+    return WriteBytes(stream, text);
+}
+
+bool ReceivedTextWriter::Write(std::string_view bytes) {
+    return WriteBytes(stream_, bytes);
 }
 
 }  // namespace cli

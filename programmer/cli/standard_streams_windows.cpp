@@ -1,12 +1,16 @@
-// Windows: a console is switched to the UTF-8 code page and to virtual-terminal processing
-// (Windows 10 and later; without it the progress is printed as plain lines). The C runtime's
-// text mode turns every LF the program writes into CR LF; the terminal's received bytes go out
-// in binary mode for the time of the write.
+// Windows: the program's own writes go past the C runtime, whose text mode and code pages do
+// not know UTF-8: a console gets the text as UTF-16 (WriteConsoleW), a file or pipe the UTF-8
+// bytes (WriteFile), each with CR LF line ends. A console is switched to virtual-terminal
+// processing for the progress line; without it (before Windows 10) the progress is printed as
+// plain lines.
 
-#include <fcntl.h>
 #include <io.h>
 #include <windows.h>
 
+#include <cerrno>
+#include <string>
+
+#include "common/win32/utf16.h"
 #include "programmer/cli/standard_streams.h"
 
 namespace cli {
@@ -17,17 +21,54 @@ HANDLE HandleOf(std::FILE* stream) {
     return reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream)));
 }
 
+// errno for a failed write, as the C runtime would set it.
+int ErrnoOf(DWORD error) {
+    switch (error) {
+        case ERROR_BROKEN_PIPE:
+        case ERROR_NO_DATA:
+            return EPIPE;
+        case ERROR_DISK_FULL:
+        case ERROR_HANDLE_DISK_FULL:
+            return ENOSPC;
+        default:
+            return EIO;
+    }
+}
+
+bool WriteBytes(std::FILE* stream, std::string_view bytes) {
+    std::fflush(stream);  // whatever the C runtime holds goes first
+    const HANDLE handle = HandleOf(stream);
+    DWORD mode = 0;
+    if (GetConsoleMode(handle, &mode) != 0) {
+        const std::wstring wide = common::win32::WideFromUtf8(bytes);
+        DWORD written = 0;
+        if (WriteConsoleW(handle, wide.data(), static_cast<DWORD>(wide.size()), &written,
+                          nullptr) == 0) {
+            errno = ErrnoOf(GetLastError());
+            return false;
+        }
+        return true;
+    }
+    while (!bytes.empty()) {
+        DWORD written = 0;
+        if (WriteFile(handle, bytes.data(), static_cast<DWORD>(bytes.size()), &written,
+                      nullptr) == 0) {
+            errno = ErrnoOf(GetLastError());
+            return false;
+        }
+        bytes.remove_prefix(written);
+    }
+    return true;
+}
+
 }  // namespace
 
 struct StandardStreams::Saved {
-    UINT outputCodePage = 0;
     DWORD outMode = 0, errMode = 0;
     bool outConsole = false, errConsole = false;
 };
 
 StandardStreams::StandardStreams() : saved_(std::make_unique<Saved>()) {
-    saved_->outputCodePage = GetConsoleOutputCP();
-    SetConsoleOutputCP(CP_UTF8);
     const auto enable = [](HANDLE handle, DWORD& mode) {
         if (GetConsoleMode(handle, &mode) == 0) {
             return false;
@@ -46,9 +87,6 @@ StandardStreams::~StandardStreams() {
     if (saved_->errConsole) {
         SetConsoleMode(GetStdHandle(STD_ERROR_HANDLE), saved_->errMode);
     }
-    if (saved_->outputCodePage != 0) {
-        SetConsoleOutputCP(saved_->outputCodePage);
-    }
 }
 
 bool RedrawsInPlace(std::FILE* stream) {
@@ -57,15 +95,29 @@ bool RedrawsInPlace(std::FILE* stream) {
            (mode & ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0;
 }
 
-void WriteUntranslated(std::FILE* stream, std::string_view bytes) {
-    std::fflush(stream);
-    const int fd = _fileno(stream);
-    const int previous = _setmode(fd, _O_BINARY);
-    std::fwrite(bytes.data(), 1, bytes.size(), stream);
-    std::fflush(stream);
-    if (previous != -1) {
-        _setmode(fd, previous);
+bool WriteText(std::FILE* stream, std::string_view text) {
+    std::string lines;
+    lines.reserve(text.size() + text.size() / 16);
+    for (const char c : text) {
+        if (c == '\n') {
+            lines.push_back('\r');
+        }
+        lines.push_back(c);
     }
+    return WriteBytes(stream, lines);
+}
+
+bool ReceivedTextWriter::Write(std::string_view bytes) {
+    std::string text;
+    text.reserve(bytes.size() + bytes.size() / 8);
+    for (const char c : bytes) {
+        if (c == '\n' && !afterCr_) {
+            text.push_back('\r');
+        }
+        text.push_back(c);
+        afterCr_ = c == '\r';
+    }
+    return WriteBytes(stream_, text);
 }
 
 }  // namespace cli

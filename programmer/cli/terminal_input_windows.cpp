@@ -1,15 +1,20 @@
 // Windows: standard input can be a console, a pipe or a file, and only a console can be waited
 // on. A console gives its key presses as they are typed, each character sent at once (the
 // target's echo shows it; Enter is CR, as the console reports it); Ctrl-Z ends the input, as it
-// does for the console's own programs. A pipe is peeked into every few milliseconds; a file is
-// read to its end.
+// does for the console's own programs. A pipe or a file is read by a thread of its own in
+// blocking reads (a pipe cannot be waited on, and not every pipe can be peeked into), which
+// hands the bytes over; a pipe whose writer stays open leaves that thread blocked in its read
+// until the program ends.
 
 #include <io.h>
 #include <windows.h>
 
 #include <algorithm>
 #include <array>
+#include <condition_variable>
+#include <mutex>
 #include <string>
+#include <thread>
 
 #include "common/win32/utf16.h"
 #include "programmer/cli/terminal_input.h"
@@ -18,40 +23,65 @@ namespace cli {
 
 namespace {
 
-enum class Kind { Console, Pipe, File };
-
 constexpr wchar_t kEndOfInput = 0x1A;  // Ctrl-Z
-constexpr std::chrono::milliseconds kPipePeek{5};
 
-Kind KindOf(HANDLE handle) {
+bool IsConsole(HANDLE handle) {
     DWORD mode = 0;
-    if (GetConsoleMode(handle, &mode) != 0) {
-        return Kind::Console;
+    return GetConsoleMode(handle, &mode) != 0;
+}
+
+// What the reading thread has taken from a pipe or file and not yet handed over. Shared with
+// the thread, which may outlive the input.
+struct Arrivals {
+    std::mutex mutex;
+    std::condition_variable arrived;
+    std::string bytes;
+    bool ended = false;
+};
+
+void ReadUntilTheEnd(HANDLE handle, std::shared_ptr<Arrivals> arrivals) {
+    std::array<char, 4096> buffer{};
+    for (;;) {
+        DWORD n = 0;
+        const bool read =
+            ::ReadFile(handle, buffer.data(), static_cast<DWORD>(buffer.size()), &n, nullptr) != 0;
+        const std::lock_guard lock(arrivals->mutex);
+        if (!read || n == 0) {
+            arrivals->ended = true;
+        } else {
+            arrivals->bytes.append(buffer.data(), n);
+        }
+        arrivals->arrived.notify_one();
+        if (arrivals->ended) {
+            return;
+        }
     }
-    return GetFileType(handle) == FILE_TYPE_PIPE ? Kind::Pipe : Kind::File;
 }
 
 }  // namespace
 
 struct TerminalInput::Source {
-    Source(HANDLE h, Kind k) : handle(h), kind(k) {}
+    explicit Source(HANDLE h) : handle(h) {}
 
     HANDLE handle;
-    Kind kind;
     bool open = true;
-    std::array<char, 4096> buffer{};
-    std::string typed;       // a console's key presses as UTF-8
+    std::string typed;        // a console's key presses as UTF-8, or bytes handed over
     wchar_t highSurrogate{};  // the first half of a character whose second key event is to come
+    std::shared_ptr<Arrivals> arrivals;  // a pipe or file: what its thread has read
 
     std::string_view ReadConsoleKeys(std::chrono::milliseconds wait);
-    std::string_view ReadPipe(std::chrono::milliseconds wait);
-    std::string_view ReadFileBytes();
+    std::string_view TakeArrivals(std::chrono::milliseconds wait);
 };
 
 TerminalInput::TerminalInput(int fd) {
     const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(fd));
-    source_ = std::make_unique<Source>(handle, KindOf(handle));
-    source_->open = handle != INVALID_HANDLE_VALUE;
+    source_ = std::make_unique<Source>(handle);
+    if (handle == INVALID_HANDLE_VALUE) {
+        source_->open = false;
+    } else if (!IsConsole(handle)) {
+        source_->arrivals = std::make_shared<Arrivals>();
+        std::thread(ReadUntilTheEnd, handle, source_->arrivals).detach();
+    }
 }
 
 TerminalInput::~TerminalInput() = default;
@@ -61,15 +91,11 @@ bool TerminalInput::open() const {
 }
 
 std::string_view TerminalInput::Read(std::chrono::milliseconds wait) {
-    switch (source_->kind) {
-        case Kind::Console:
-            return source_->ReadConsoleKeys(wait);
-        case Kind::Pipe:
-            return source_->ReadPipe(wait);
-        case Kind::File:
-            return source_->ReadFileBytes();
+    if (!source_->open) {
+        return {};
     }
-    return {};
+    return source_->arrivals != nullptr ? source_->TakeArrivals(wait)
+                                        : source_->ReadConsoleKeys(wait);
 }
 
 std::string_view TerminalInput::Source::ReadConsoleKeys(std::chrono::milliseconds wait) {
@@ -110,40 +136,16 @@ std::string_view TerminalInput::Source::ReadConsoleKeys(std::chrono::millisecond
     return typed;
 }
 
-std::string_view TerminalInput::Source::ReadPipe(std::chrono::milliseconds wait) {
-    const auto deadline = std::chrono::steady_clock::now() + wait;
-    for (;;) {
-        DWORD available = 0;
-        if (PeekNamedPipe(handle, nullptr, 0, nullptr, &available, nullptr) == 0) {
-            open = false;  // the writer has closed its end (or the pipe failed)
-            return {};
-        }
-        if (available > 0) {
-            DWORD n = 0;
-            const DWORD wanted = std::min<DWORD>(available, static_cast<DWORD>(buffer.size()));
-            if (::ReadFile(handle, buffer.data(), wanted, &n, nullptr) == 0 || n == 0) {
-                open = false;
-                return {};
-            }
-            return {buffer.data(), n};
-        }
-        const auto now = std::chrono::steady_clock::now();
-        if (now >= deadline) {
-            return {};
-        }
-        const auto rest = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now);
-        Sleep(static_cast<DWORD>(std::min(rest, kPipePeek).count()));
-    }
-}
-
-std::string_view TerminalInput::Source::ReadFileBytes() {
-    DWORD n = 0;
-    if (::ReadFile(handle, buffer.data(), static_cast<DWORD>(buffer.size()), &n, nullptr) == 0 ||
-        n == 0) {
+std::string_view TerminalInput::Source::TakeArrivals(std::chrono::milliseconds wait) {
+    std::unique_lock lock(arrivals->mutex);
+    arrivals->arrived.wait_for(lock, wait,
+                               [this] { return !arrivals->bytes.empty() || arrivals->ended; });
+    typed.clear();
+    typed.swap(arrivals->bytes);
+    if (typed.empty() && arrivals->ended) {
         open = false;
-        return {};
     }
-    return {buffer.data(), n};
+    return typed;
 }
 
 }  // namespace cli

@@ -1,11 +1,5 @@
 #include "cli_runner.h"
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <csignal>
 #include <fstream>
 #include <random>
 #include <sstream>
@@ -13,8 +7,7 @@
 
 #include "programmer/hex/intel_hex_file.h"
 #include "programmer/hex/intel_hex_writer.h"
-
-extern char** environ;
+#include "tests/programmer/cli/cli_process.h"
 
 namespace cli_test {
 
@@ -48,6 +41,20 @@ std::vector<uint8_t> LoadedBytes(const std::filesystem::path& file, uint32_t siz
     return bytes;
 }
 
+std::string AsTextRead(const std::string& received) {
+    const std::string_view lineEnd = kLineEnd;
+    std::string text;
+    for (size_t i = 0; i < received.size(); ++i) {
+        if (lineEnd.size() > 1 && std::string_view(received).substr(i).starts_with(lineEnd)) {
+            text.push_back('\n');
+            i += lineEnd.size() - 1;
+        } else {
+            text.push_back(received[i]);
+        }
+    }
+    return text;
+}
+
 std::vector<uint8_t> Pattern(uint32_t size, uint32_t count, uint32_t seed) {
     std::vector<uint8_t> bytes(size, 0xFF);
     std::mt19937 random(seed);
@@ -66,7 +73,7 @@ void CliTest::SetUp() {
         }
     }
     dir_ = std::filesystem::temp_directory_path() /
-           ("vornik-cli-test-" + std::to_string(getpid()) + "-" + name);
+           ("vornik-cli-test-" + std::to_string(TestProcessId()) + "-" + name);
     std::filesystem::remove_all(dir_);
     std::filesystem::create_directories(dir_);
 }
@@ -77,62 +84,22 @@ void CliTest::TearDown() {
     }
 }
 
-pid_t CliTest::Start(const std::vector<std::string>& args, const std::string& input,
-                     const std::vector<std::string>& environment) {
-    const std::filesystem::path in = dir_ / ".stdin";
-    const std::filesystem::path out = dir_ / ".stdout";
-    const std::filesystem::path err = dir_ / ".stderr";
-    std::ofstream(in, std::ios::binary) << input;
-
-    std::vector<std::string> argStore{VORNIK_CLI};
-    argStore.insert(argStore.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (auto& a : argStore) {
-        argv.push_back(a.data());
-    }
-    argv.push_back(nullptr);
-
-    std::vector<std::string> envStore;
-    for (char** e = environ; *e != nullptr; ++e) {
-        const std::string_view entry(*e);
-        if (!entry.starts_with("VORNIK_")) {
-            envStore.emplace_back(entry);
-        }
-    }
-    envStore.insert(envStore.end(), environment.begin(), environment.end());
-    std::vector<char*> envp;
-    for (auto& e : envStore) {
-        envp.push_back(e.data());
-    }
-    envp.push_back(nullptr);
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, in.c_str(), O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out.c_str(),
-                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, err.c_str(),
-                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, VORNIK_CLI, &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0) {
-        ADD_FAILURE() << "cannot start " << VORNIK_CLI;
-        return 0;
-    }
-    return pid;
+std::unique_ptr<CliProcess> CliTest::Start(const std::vector<std::string>& args,
+                                           const std::string& input,
+                                           const std::vector<std::string>& environment) {
+    const ProcessFiles files{dir_ / ".stdin", dir_ / ".stdout", dir_ / ".stderr"};
+    std::ofstream(files.in, std::ios::binary) << input;
+    return CliProcess::Start(VORNIK_CLI, args, files, environment);
 }
 
-CliResult CliTest::Finish(pid_t pid) {
+CliResult CliTest::Finish(std::unique_ptr<CliProcess> process) {
     CliResult result;
-    if (pid == 0) {
+    if (process == nullptr) {
         return result;
     }
-    int wstatus = 0;
-    waitpid(pid, &wstatus, 0);
-    result.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
-    result.out = Slurp(dir_ / ".stdout");
-    result.err = Slurp(dir_ / ".stderr");
+    result.status = process->Wait();
+    result.out = TextOfOutput(Slurp(dir_ / ".stdout"), "stdout");
+    result.err = TextOfOutput(Slurp(dir_ / ".stderr"), "stderr");
     return result;
 }
 
@@ -150,17 +117,22 @@ CliResult CliTest::RunSim(const std::string& chip, std::vector<std::string> args
 CliResult CliTest::RunSimSignalled(const std::string& chip, std::vector<std::string> args,
                                    std::chrono::milliseconds after, int signal) {
     args.insert(args.begin(), {"--driver", "sim", "--sim-target", chip});
-    const pid_t pid = Start(args, {}, {});
-    if (pid != 0) {
+    std::unique_ptr<CliProcess> process = Start(args, {}, {});
+    if (process != nullptr) {
         std::this_thread::sleep_for(after);
-        kill(pid, signal);
+        if (!process->Interrupt(signal)) {
+            process->Wait();
+            [] { GTEST_SKIP() << "this system cannot interrupt the program from here"; }();
+            return {};
+        }
     }
-    return Finish(pid);
+    return Finish(std::move(process));
 }
 
 std::string CliTest::File(const std::string& name, const std::string& content) const {
-    std::ofstream(dir_ / name, std::ios::binary) << content;
-    return (dir_ / name).string();
+    const TestFile file = Path(name);
+    std::ofstream(file.path, std::ios::binary) << content;
+    return file;
 }
 
 std::string CliTest::HexFile(const std::string& name, std::span<const uint8_t> bytes,
@@ -171,7 +143,7 @@ std::string CliTest::HexFile(const std::string& name, std::span<const uint8_t> b
 }
 
 std::string CliTest::Read(const std::string& name) const {
-    return Slurp(dir_ / name);
+    return Slurp(Path(name));
 }
 
 }  // namespace cli_test

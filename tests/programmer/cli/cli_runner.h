@@ -1,26 +1,45 @@
 #pragma once
 // Runs the vornik-cli binary the way a user does: arguments, stdin, and the exit status,
 // stdout and stderr it leaves. Every test works in a fresh temporary folder; the board's
-// environment variables are removed so that only the options choose.
-
-#include <sys/types.h>
+// environment variables are removed so that only the options choose. The process itself is
+// started by each system's own means (cli_process.h).
 
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <span>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "common/utf8_path.h"
+
 namespace cli_test {
 
+class CliProcess;
+
+// stdout and stderr as text: the system's line ends (CR LF on Windows, where the runner also
+// checks that every line ends so) read as "\n", so that the same expectations hold everywhere.
 struct CliResult {
     int status = -1;
     std::string out;
     std::string err;
 };
+
+// A file in the test's folder, both a path and a command-line argument (UTF-8).
+struct TestFile {
+    std::filesystem::path path;
+
+    operator const std::filesystem::path&() const { return path; }
+    operator std::string() const { return common::Utf8FromPath(path); }
+    std::string string() const { return common::Utf8FromPath(path); }
+};
+
+// What a program reading the output as text sees of bytes that the target sent in terminal
+// mode: on Windows its CR LF pairs are the system's line ends too.
+std::string AsTextRead(const std::string& received);
 
 // Bytes of a whole memory as our loader sees a HEX file: every address, FF where the file
 // has no byte. Fails the test when the loader refuses the file.
@@ -37,11 +56,13 @@ class CliTest : public ::testing::Test {
     // The same on the simulated board, with --driver sim --sim-target CHIP first.
     CliResult RunSim(const std::string& chip, std::vector<std::string> args,
                      const std::string& input = {});
-    // RunSim with empty stdin, sent `signal` once `after` has passed since its start.
+    // RunSim with empty stdin, sent `signal` once `after` has passed since its start (on
+    // Windows the console's Ctrl-Break for SIGINT). Where the system cannot deliver the signal
+    // the test is marked skipped (IsSkipped()) and the result is empty.
     CliResult RunSimSignalled(const std::string& chip, std::vector<std::string> args,
                               std::chrono::milliseconds after, int signal);
 
-    std::filesystem::path Path(const std::string& name) const { return dir_ / name; }
+    TestFile Path(const std::string& name) const { return {dir_ / common::PathFromUtf8(name)}; }
     std::string File(const std::string& name, const std::string& content) const;
     // A HEX file of the bytes written by our writer (16-byte records, every byte unless
     // runs of FF are to be left out).
@@ -50,9 +71,10 @@ class CliTest : public ::testing::Test {
     std::string Read(const std::string& name) const;
 
   private:
-    pid_t Start(const std::vector<std::string>& args, const std::string& input,
-                const std::vector<std::string>& environment);
-    CliResult Finish(pid_t pid);  // waits for it to end
+    std::unique_ptr<CliProcess> Start(const std::vector<std::string>& args,
+                                      const std::string& input,
+                                      const std::vector<std::string>& environment);
+    CliResult Finish(std::unique_ptr<CliProcess> process);  // waits for it to end
 
     std::filesystem::path dir_;
 };

@@ -222,6 +222,9 @@ TEST_P(Signals, EndTheRunWithTheLinkReleased) {
     // In real time the connection alone waits 1,010 ms, so 600 ms after the start the run is
     // under way on any machine, and the handlers are long installed.
     const CliResult r = RunSimSignalled("AT89S51", args, std::chrono::milliseconds(600), c.signal);
+    if (IsSkipped()) {
+        return;
+    }
     EXPECT_EQ(r.status, kInterrupted);
     EXPECT_EQ(r.err, "vornik-cli: interrupted\n");
     EXPECT_THAT(r.out, HasSubstr("simulated USB chip: serial mode\n"));

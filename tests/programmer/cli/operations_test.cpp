@@ -215,7 +215,7 @@ TEST_P(TerminalLoopback, SendsWindows1250AndShowsWhatComesBack) {
     args.insert(args.end(), c.options.begin(), c.options.end());
     const CliResult r = RunSim("AT89S8253", args, c.sent);
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.out, c.shown + "terminal: ok\n");
+    EXPECT_EQ(r.out, AsTextRead(c.shown) + "terminal: ok\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(

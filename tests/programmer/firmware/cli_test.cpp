@@ -31,7 +31,7 @@ TEST_P(TestProgram, EchoesWhatTheTerminalSendsAt300Baud) {
     const std::string text = "Ahoj, světe! 8051\r\n";  // Windows-1250 on the line
     const cli_test::CliResult r = RunSim(GetParam(), Args("@test-program", "300"), text);
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_THAT(r.out, EndsWith("reset: ok\n" + text + "terminal: ok\n"));
+    EXPECT_THAT(r.out, EndsWith("reset: ok\n" + cli_test::AsTextRead(text) + "terminal: ok\n"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Chips, TestProgram, ::testing::Values("AT89S51", "AT89S52", "AT89S8253"));
@@ -54,7 +54,8 @@ class Greeting : public cli_test::CliTest, public ::testing::WithParamInterface<
 TEST_P(Greeting, AppearsAt9600BaudAfterTheReset) {
     const cli_test::CliResult r = RunSim(GetParam().chip, Args(GREETING_IHX, "9600"));
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_THAT(r.out, EndsWith("reset: ok\n" + GetParam().shown + "terminal: ok\n"));
+    EXPECT_THAT(r.out,
+                EndsWith("reset: ok\n" + cli_test::AsTextRead(GetParam().shown) + "terminal: ok\n"));
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -103,9 +103,14 @@ TEST(IntelHexFile, FileThatCannotBeOpenedOrRead) {
     const std::filesystem::path missing = kFixtures / "no-such-file.hex";
     EXPECT_EQ(LoadIntelHexFile(missing, kAt89s51Flash, MemoryKind::Flash, sink),
               (LoadResult{LoadOutcome::Error, "Soubor nelze otevřít: " + missing.string(), 0}));
-    // A folder opens but does not read.
+    // A folder opens but does not read on POSIX; Windows does not open it.
+#ifdef _WIN32
+    const std::string folderText = "Soubor nelze otevřít: ";
+#else
+    const std::string folderText = "Soubor nelze přečíst: ";
+#endif
     EXPECT_EQ(LoadIntelHexFile(kFixtures, kAt89s51Flash, MemoryKind::Flash, sink),
-              (LoadResult{LoadOutcome::Error, "Soubor nelze přečíst: " + kFixtures.string(), 0}));
+              (LoadResult{LoadOutcome::Error, folderText + kFixtures.string(), 0}));
 }
 
 // Lines cut by the boundaries between reads, and an error far into the file.

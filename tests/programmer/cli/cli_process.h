@@ -1,0 +1,45 @@
+#pragma once
+// vornik-cli in a process of its own, started by the system's own means: posix_spawn
+// (cli_process_posix.cpp) or CreateProcessW (cli_process_windows.cpp).
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace cli_test {
+
+struct ProcessFiles {
+    std::filesystem::path in, out, err;  // stdin is read from `in`, stdout and stderr written
+};
+
+class CliProcess {
+  public:
+    // Starts `program` with `args` (UTF-8). Its environment is the test's own without the
+    // VORNIK_ variables, with `environment` (NAME=value entries) added. Null when it cannot
+    // start; the test has failed then.
+    static std::unique_ptr<CliProcess> Start(const std::string& program,
+                                             const std::vector<std::string>& args,
+                                             const ProcessFiles& files,
+                                             const std::vector<std::string>& environment);
+    virtual ~CliProcess() = default;
+
+    // Interrupts the run as the user does: POSIX sends `signal`; Windows, which has no signals
+    // between processes, sends the console's Ctrl-Break to the program's process group for
+    // SIGINT and has nothing for the others. False where the system cannot deliver it.
+    virtual bool Interrupt(int signal) = 0;
+    // Waits for the end: the exit status, or -1 when the program did not exit by itself.
+    virtual int Wait() = 0;
+};
+
+// A number for this test process, unique among the processes running.
+unsigned long TestProcessId();
+
+// The program's output as text read with "\n" line ends; on Windows the test fails where a
+// line does not end in CR LF.
+std::string TextOfOutput(const std::string& bytes, const char* stream);
+
+// The system's line end.
+extern const char* const kLineEnd;
+
+}  // namespace cli_test
