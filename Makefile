@@ -2,13 +2,15 @@
 # make demo  - install what is missing, build, run the programmer on the simulated board
 # make test-sanitize - the same suite built with AddressSanitizer and UBSan
 # make bench - build, run the benchmarks and print their figures
+# make test-windows - cross-build for Windows without Qt, run the tests and vornik-cli under wine
 
 BUILD ?= build
 SANITIZE_BUILD ?= build-sanitize
+WINDOWS_BUILD ?= build-windows
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
-.PHONY: deps build test demo test-sanitize bench clean
+.PHONY: deps build test demo test-sanitize test-windows bench clean
 
 deps:
 	@scripts/install-deps
@@ -26,6 +28,9 @@ test-sanitize: deps
 	QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
 	  ctest --test-dir $(SANITIZE_BUILD) --output-on-failure -j $(JOBS)
 
+test-windows: deps
+	WINDOWS_BUILD=$(WINDOWS_BUILD) JOBS=$(JOBS) scripts/test-windows
+
 bench: build
 	$(BUILD)/bench/engine_bench
 	$(BUILD)/bench/libftdi_bench
@@ -36,4 +41,4 @@ demo: build
 	scripts/demo $(BUILD)
 
 clean:
-	rm -rf $(BUILD) $(SANITIZE_BUILD)
+	rm -rf $(BUILD) $(SANITIZE_BUILD) $(WINDOWS_BUILD)

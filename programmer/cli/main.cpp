@@ -41,18 +41,17 @@ int main(int argc, char** argv) {
         cli::Console console(stdout, stderr, options.quiet);
         const cli::InterruptSignals signals;
         try {
-            return cli::ToInt(cli::RunJob(
-                options,
-                {common::EnvironmentValue("VORNIK_DRIVER"),
-                 common::EnvironmentValue("VORNIK_SIM_TARGET")},
-                console, kStandardInput));
+            return cli::ToInt(cli::RunJob(options,
+                                          {common::EnvironmentValue("VORNIK_DRIVER"),
+                                           common::EnvironmentValue("VORNIK_SIM_TARGET")},
+                                          console, kStandardInput));
         } catch (const cli::UsageError& e) {
             console.error(e.what());
             return cli::ToInt(ExitStatus::Usage);
         }
     } catch (const cli::UsageError& e) {
-        cli::WriteText(stderr, std::string("vornik-cli: ") + e.what() +
-                                   "\nTry 'vornik-cli --help'.\n");
+        cli::WriteText(stderr,
+                       std::string("vornik-cli: ") + e.what() + "\nTry 'vornik-cli --help'.\n");
         return cli::ToInt(ExitStatus::Usage);
     } catch (const std::exception& e) {
         cli::WriteText(stderr, std::string("vornik-cli: internal error: ") + e.what() + "\n");

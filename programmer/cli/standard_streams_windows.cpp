@@ -51,8 +51,8 @@ bool WriteBytes(std::FILE* stream, std::string_view bytes) {
     }
     while (!bytes.empty()) {
         DWORD written = 0;
-        if (WriteFile(handle, bytes.data(), static_cast<DWORD>(bytes.size()), &written,
-                      nullptr) == 0) {
+        if (WriteFile(handle, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) ==
+            0) {
             errno = ErrnoOf(GetLastError());
             return false;
         }

@@ -114,10 +114,9 @@ std::unique_ptr<CliProcess> CliProcess::Start(const std::string& program,
     startup.hStdError = OpenInherited(files.err, true);
     PROCESS_INFORMATION info{};
     // A process group of its own, so that Ctrl-Break reaches the program alone.
-    const BOOL started =
-        CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, TRUE,
-                       CREATE_NEW_PROCESS_GROUP | CREATE_UNICODE_ENVIRONMENT, block.data(),
-                       nullptr, &startup, &info);
+    const BOOL started = CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, TRUE,
+                                        CREATE_NEW_PROCESS_GROUP | CREATE_UNICODE_ENVIRONMENT,
+                                        block.data(), nullptr, &startup, &info);
     const DWORD error = GetLastError();
     for (HANDLE h : {startup.hStdInput, startup.hStdOutput, startup.hStdError}) {
         CloseHandle(h);

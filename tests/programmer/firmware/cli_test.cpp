@@ -54,8 +54,8 @@ class Greeting : public cli_test::CliTest, public ::testing::WithParamInterface<
 TEST_P(Greeting, AppearsAt9600BaudAfterTheReset) {
     const cli_test::CliResult r = RunSim(GetParam().chip, Args(GREETING_IHX, "9600"));
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_THAT(r.out,
-                EndsWith("reset: ok\n" + cli_test::AsTextRead(GetParam().shown) + "terminal: ok\n"));
+    EXPECT_THAT(
+        r.out, EndsWith("reset: ok\n" + cli_test::AsTextRead(GetParam().shown) + "terminal: ok\n"));
 }
 
 INSTANTIATE_TEST_SUITE_P(

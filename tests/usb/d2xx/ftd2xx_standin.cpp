@@ -63,12 +63,14 @@ FtStatus VORNIK_D2XX_CALL FT_Close(FtHandle handle) {
     return Forward(usb::FT_INVALID_HANDLE, [&](usb::FtDriver& d) { return d.Close(handle); });
 }
 
-FtStatus VORNIK_D2XX_CALL FT_Read(FtHandle handle, void* buffer, uint32_t toRead, uint32_t* returned) {
+FtStatus VORNIK_D2XX_CALL FT_Read(FtHandle handle, void* buffer, uint32_t toRead,
+                                  uint32_t* returned) {
     return Forward(usb::FT_INVALID_HANDLE,
                    [&](usb::FtDriver& d) { return d.Read(handle, buffer, toRead, returned); });
 }
 
-FtStatus VORNIK_D2XX_CALL FT_Write(FtHandle handle, void* buffer, uint32_t toWrite, uint32_t* written) {
+FtStatus VORNIK_D2XX_CALL FT_Write(FtHandle handle, void* buffer, uint32_t toWrite,
+                                   uint32_t* written) {
     return Forward(usb::FT_INVALID_HANDLE,
                    [&](usb::FtDriver& d) { return d.Write(handle, buffer, toWrite, written); });
 }
@@ -82,14 +84,15 @@ FtStatus VORNIK_D2XX_CALL FT_SetBaudRate(FtHandle handle, uint32_t baudRate) {
                    [&](usb::FtDriver& d) { return d.SetBaudRate(handle, baudRate); });
 }
 
-FtStatus VORNIK_D2XX_CALL FT_SetDataCharacteristics(FtHandle handle, uint8_t wordLength, uint8_t stopBits,
-                                   uint8_t parity) {
+FtStatus VORNIK_D2XX_CALL FT_SetDataCharacteristics(FtHandle handle, uint8_t wordLength,
+                                                    uint8_t stopBits, uint8_t parity) {
     return Forward(usb::FT_INVALID_HANDLE, [&](usb::FtDriver& d) {
         return d.SetDataCharacteristics(handle, wordLength, stopBits, parity);
     });
 }
 
-FtStatus VORNIK_D2XX_CALL FT_SetFlowControl(FtHandle handle, uint16_t mode, uint8_t xon, uint8_t xoff) {
+FtStatus VORNIK_D2XX_CALL FT_SetFlowControl(FtHandle handle, uint16_t mode, uint8_t xon,
+                                            uint8_t xoff) {
     return Forward(usb::FT_INVALID_HANDLE,
                    [&](usb::FtDriver& d) { return d.SetFlowControl(handle, mode, xon, xoff); });
 }

@@ -16,9 +16,9 @@ namespace {
 std::unique_ptr<sim::Target> ChosenTarget() {
     using sim::at89::ChipKind;
     const std::string name = common::EnvironmentValue("VORNIK_SIM_TARGET");
-    const ChipKind kind =
-        name.empty() ? ChipKind::AT89S8253
-                     : sim::at89::chipKindFromName(name).value_or(ChipKind::AT89S8253);
+    const ChipKind kind = name.empty()
+                              ? ChipKind::AT89S8253
+                              : sim::at89::chipKindFromName(name).value_or(ChipKind::AT89S8253);
     return sim::at89::makeTarget(kind);
 }
 
