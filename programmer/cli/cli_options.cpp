@@ -199,6 +199,10 @@ constexpr std::array kOperationOptions{
                "terminal: end after this time (default: 1 s after the end of stdin with nothing "
                "received)",
                [](Options& o, std::string_view v) { o.terminalMilliseconds = ParseSeconds(v); }},
+    OptionInfo{"startup-time", "SECONDS",
+               "terminal after --reset: send nothing for this long while the target starts "
+               "(default 0.1)",
+               [](Options& o, std::string_view v) { o.startupMilliseconds = ParseSeconds(v); }},
 };
 
 constexpr std::array kOutputOptions{
@@ -258,10 +262,13 @@ void CheckCombination(const Options& o, const std::set<std::string_view>& given)
     if (o.eeprom == kTestProgramSource) {
         throw UsageError("the test program is a FLASH image");
     }
-    for (std::string_view terminalOnly : {"baud", "crlf", "terminal-time"}) {
+    for (std::string_view terminalOnly : {"baud", "crlf", "terminal-time", "startup-time"}) {
         if (given.contains(terminalOnly) && !o.terminal) {
             throw UsageError("--" + std::string(terminalOnly) + " needs --terminal");
         }
+    }
+    if (given.contains("startup-time") && !o.reset) {
+        throw UsageError("--startup-time needs --reset");
     }
     if (given.contains("byte-mode") && given.contains("page-mode")) {
         throw UsageError("--byte-mode and --page-mode exclude each other");

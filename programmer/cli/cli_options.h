@@ -59,6 +59,7 @@ struct Options {
     uint32_t baud = 300;
     bool crlf = false;
     std::optional<uint32_t> terminalMilliseconds;
+    uint32_t startupMilliseconds = 100;  // after --reset, before the terminal's first byte
 
     // Anything that needs the programming link (and so a known target).
     bool NeedsLink() const;
