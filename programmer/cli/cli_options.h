@@ -30,6 +30,7 @@ struct Options {
     bool simLoopback = false;
     bool simReportMode = false;
     std::string simFlashIn, simEepromIn, simFlashOut, simEepromOut;
+    std::string simFault;  // empty: $VORNIK_SIM_FAULT, else none (sim/fault_spec.h)
 
     // Target.
     std::optional<programmer::Target> target;  // nothing: detected by its signature
