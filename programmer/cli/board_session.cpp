@@ -9,11 +9,11 @@
 #include "programmer/cli/image_files.h"
 #include "programmer/cli/interrupt_signals.h"
 #include "programmer/cli/terminal_session.h"
+#include "programmer/core/link_action.h"
+#include "programmer/core/target_commands.h"
+#include "programmer/core/target_detection.h"
+#include "programmer/core/tool_messages.h"
 #include "programmer/isp/instructions.h"
-#include "programmer/main/target_detection.h"
-#include "programmer/tools/link_action.h"
-#include "programmer/tools/target_commands.h"
-#include "programmer/tools/tool_messages.h"
 
 namespace cli {
 

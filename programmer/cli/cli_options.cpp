@@ -7,7 +7,7 @@
 #include <set>
 
 #include "programmer/cli/config_values.h"
-#include "programmer/tools/terminal_line.h"
+#include "programmer/core/terminal_line.h"
 #include "sim/at89/chip_kind.h"
 #include "sim/fault_spec.h"
 

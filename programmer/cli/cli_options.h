@@ -10,8 +10,8 @@
 #include <string_view>
 #include <vector>
 
-#include "programmer/main/target_catalogue.h"
-#include "programmer/tools/config_bits.h"
+#include "programmer/core/config_bits.h"
+#include "programmer/core/target_catalogue.h"
 
 namespace cli {
 

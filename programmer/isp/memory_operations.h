@@ -23,11 +23,11 @@
 #include <string_view>
 
 #include "common/hex_to_int.h"
+#include "programmer/image/memory_image.h"
 #include "programmer/isp/instructions.h"
 #include "programmer/isp/isp_link.h"
 #include "programmer/isp/link_rate.h"
 #include "programmer/isp/write_cycles.h"
-#include "programmer/main/memory_image.h"
 
 namespace isp {
 
