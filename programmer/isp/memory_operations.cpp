@@ -111,6 +111,9 @@ bool RunUnits(IspLink& link, Kind kind, Units& units, uint32_t unitCount, int32_
         }
         host.SetStatus(StatusKind(kind), Percent(unit, last));
         if (!ok) {
+            if constexpr (requires { units.sink.ReportDifference(); }) {
+                units.sink.ReportDifference();
+            }
             ShowError(link, "Chyba ověření!");
             return false;
         }
@@ -182,8 +185,19 @@ struct PageWrites {
 // Where a read byte goes: compared with an image, or stored into the read-back grid.
 struct CompareWith {
     const MemoryImage& image;
-    bool operator()(uint32_t address, uint8_t value) const {
-        return value == CellValue(image, address);
+    const std::function<void(const VerifyDifference&)>& report;
+    VerifyDifference found{};
+
+    bool operator()(uint32_t address, uint8_t value) {
+        const uint8_t expected = CellValue(image, address);
+        found = {address, expected, value};
+        return value == expected;
+    }
+    // The byte that stopped the comparison, to whoever asked to know it.
+    void ReportDifference() const {
+        if (report) {
+            report(found);
+        }
     }
 };
 
@@ -272,7 +286,8 @@ bool MemoryOperations::Program_PageMode(const MemoryImage& image, uint16_t pageS
 }
 
 bool MemoryOperations::Verify_ByteMode(const MemoryImage& image, uint8_t readInstruction) {
-    ByteReads<CompareWith> units{link_, {image}, readInstruction, link_.AnswerSample()};
+    ByteReads<CompareWith> units{
+        link_, {image, differenceReport_}, readInstruction, link_.AnswerSample()};
     return RunUnits(link_, Kind::Verification, units, image.sizeBytes(), kByteReadUnitSize, false);
 }
 
@@ -281,7 +296,7 @@ bool MemoryOperations::Verify_PageMode(const MemoryImage& image, uint16_t pageSi
     if (!UsablePageSize(image, pageSize)) {
         return false;
     }
-    PageReads<CompareWith> units{link_, {image}, pageSize, readInstruction};
+    PageReads<CompareWith> units{link_, {image, differenceReport_}, pageSize, readInstruction};
     return RunUnits(link_, Kind::Verification, units, image.sizeBytes() / pageSize,
                     PageReadUnitSize(pageSize), false);
 }

@@ -13,6 +13,7 @@
 // programming mode (SetupConnection).
 
 #include <cstdint>
+#include <functional>
 #include <string_view>
 
 #include "common/hex_to_int.h"
@@ -37,6 +38,14 @@ class CellConversionError : public common::HexConversionError {
 // The value of the image's byte at the address; throws CellConversionError.
 uint8_t CellValue(const programmer::MemoryImage& image, uint32_t address);
 
+// The first byte of a memory that a verification read back other than the image holds it.
+struct VerifyDifference {
+    uint32_t address = 0;
+    uint8_t expected = 0;  // the image's byte
+    uint8_t read = 0;      // the target's
+    bool operator==(const VerifyDifference&) const = default;
+};
+
 class MemoryOperations {
   public:
     // Write polling: reads queued after each write, and the bytes one unit takes in an exchange.
@@ -53,6 +62,12 @@ class MemoryOperations {
     }
 
     explicit MemoryOperations(IspLink& link) : link_(link) {}
+
+    // Told the first difference a verification finds, once the status line shows where the
+    // verification stopped and before its error dialog.
+    void setDifferenceReport(std::function<void(const VerifyDifference&)> report) {
+        differenceReport_ = std::move(report);
+    }
 
     // Writes exactly the bytes whose cell flag is set, each followed by its polls.
     bool Program_ByteMode(const programmer::MemoryImage& image, uint8_t writeInstruction,
@@ -75,6 +90,7 @@ class MemoryOperations {
 
   private:
     IspLink& link_;
+    std::function<void(const VerifyDifference&)> differenceReport_;
 };
 
 }  // namespace isp
