@@ -8,12 +8,12 @@
 #include "common/clock.h"
 #include "programmer/cli/cli_dialogs.h"
 #include "programmer/cli/console.h"
+#include "programmer/core/target_catalogue.h"
+#include "programmer/core/target_marks.h"
+#include "programmer/core/tool_host.h"
+#include "programmer/image/memory_image.h"
 #include "programmer/isp/execute_sequence.h"
 #include "programmer/isp/isp_host.h"
-#include "programmer/main/memory_image.h"
-#include "programmer/main/target_catalogue.h"
-#include "programmer/main/target_marks.h"
-#include "programmer/tools/tool_host.h"
 
 namespace cli {
 
@@ -72,6 +72,8 @@ class CliHost final : public isp::IspHost, public isp::ExecuteHost, public tools
     void SetProgramStatus(bool ok) override { report_.program = ok; }
     void SetVerifyStatus(bool ok) override;
     void SetReadStatusInVerify(bool ok) override { report_.read = ok; }
+    // Printed as an error line before the verification's "Chyba ověření!".
+    void ShowVerifyDifference(std::string_view memory, const isp::VerifyDifference& d) override;
     // No lock-bit controls to reset before an erase; no memory pages to show.
     void ResetLockBits() override {}
     void ShowMemoryPage(int) override {}

@@ -7,8 +7,9 @@
 #include <set>
 
 #include "programmer/cli/config_values.h"
-#include "programmer/tools/terminal_line.h"
+#include "programmer/core/terminal_line.h"
 #include "sim/at89/chip_kind.h"
+#include "sim/fault_spec.h"
 
 namespace cli {
 
@@ -58,6 +59,17 @@ uint32_t ParseBaud(std::string_view text) {
                          "' (300, 600, 1200, 2400, 4800 or 9600)");
     }
     return value;
+}
+
+uint32_t ParseMegahertz(std::string_view text) {
+    // The AT89 family runs from 3 to 33 MHz; a crystal outside that is a typing error.
+    double mhz = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), mhz);
+    if (ec != std::errc{} || end != text.data() + text.size() || mhz < 3 || mhz > 33) {
+        throw UsageError("bad crystal '" + std::string(text) +
+                         "' (MHz from 3 to 33, e.g. 11.0592)");
+    }
+    return static_cast<uint32_t>(mhz * 1e6 + 0.5);
 }
 
 uint32_t ParseSeconds(std::string_view text) {
@@ -125,6 +137,19 @@ constexpr std::array kBoardOptions{
                "at the end of the run, whatever its outcome, print the mode the simulated "
                "board's USB chip was left in",
                [](Options& o, std::string_view) { o.simReportMode = true; }},
+    OptionInfo{"sim-fault", "SPEC",
+               "arm the simulated board's fault switches, e.g. unplug-at-byte=5000, "
+               "short-write=N[:BYTES], short-read=N[:BYTES], fail-call=CALL[:STATUS[:N]][:sticky], "
+               "never-finish-write, bad-cell=MEMORY:ADDRESS[:MASK], joined by commas (default: "
+               "$VORNIK_SIM_FAULT)",
+               [](Options& o, std::string_view v) {
+                   try {
+                       sim::parseFaultSpec(v);
+                   } catch (const sim::FaultSpecError& e) {
+                       throw UsageError(e.what());
+                   }
+                   o.simFault = v;
+               }},
     OptionInfo{"sim-real-time", "",
                "the simulated board takes real time (default: modelled time, no waiting)",
                [](Options& o, std::string_view) { o.simRealTime = true; }},
@@ -154,6 +179,14 @@ constexpr std::array kImageOptions{
     OptionInfo{"page-mode", "",
                "program, verify and read in pages (AT89S8253; the default where offered)",
                [](Options& o, std::string_view) { o.pageMode = true; }},
+    OptionInfo{"fast", "",
+               "poll each write only as long as the chip's longest write takes on this link, "
+               "read in pages (default: the window's exchanges, 22 polls a byte, 27 a page)",
+               [](Options& o, std::string_view) { o.fast = true; }},
+    OptionInfo{"crystal", "MHZ",
+               "the target's crystal, which sets the AT89S51/52's longest write for --fast "
+               "(default 12)",
+               [](Options& o, std::string_view v) { o.crystalHz = ParseMegahertz(v); }},
 };
 
 constexpr std::array kOperationOptions{
@@ -199,6 +232,10 @@ constexpr std::array kOperationOptions{
                "terminal: end after this time (default: 1 s after the end of stdin with nothing "
                "received)",
                [](Options& o, std::string_view v) { o.terminalMilliseconds = ParseSeconds(v); }},
+    OptionInfo{"startup-time", "SECONDS",
+               "terminal after --reset: send nothing for this long while the target starts "
+               "(default 0.1)",
+               [](Options& o, std::string_view v) { o.startupMilliseconds = ParseSeconds(v); }},
 };
 
 constexpr std::array kOutputOptions{
@@ -258,10 +295,16 @@ void CheckCombination(const Options& o, const std::set<std::string_view>& given)
     if (o.eeprom == kTestProgramSource) {
         throw UsageError("the test program is a FLASH image");
     }
-    for (std::string_view terminalOnly : {"baud", "crlf", "terminal-time"}) {
+    for (std::string_view terminalOnly : {"baud", "crlf", "terminal-time", "startup-time"}) {
         if (given.contains(terminalOnly) && !o.terminal) {
             throw UsageError("--" + std::string(terminalOnly) + " needs --terminal");
         }
+    }
+    if (given.contains("startup-time") && !o.reset) {
+        throw UsageError("--startup-time needs --reset");
+    }
+    if (given.contains("crystal") && !o.fast) {
+        throw UsageError("--crystal needs --fast");
     }
     if (given.contains("byte-mode") && given.contains("page-mode")) {
         throw UsageError("--byte-mode and --page-mode exclude each other");
@@ -277,8 +320,9 @@ bool Options::NeedsLink() const {
 }
 
 bool Options::AnySimOption() const {
-    return simRealTime || simLoopback || simReportMode || !simFlashIn.empty() ||
-           !simEepromIn.empty() || !simFlashOut.empty() || !simEepromOut.empty();
+    return simRealTime || simLoopback || simReportMode || !simFault.empty() ||
+           !simFlashIn.empty() || !simEepromIn.empty() || !simFlashOut.empty() ||
+           !simEepromOut.empty();
 }
 
 bool Options::AnyOperation() const {

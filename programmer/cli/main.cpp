@@ -43,7 +43,8 @@ int main(int argc, char** argv) {
         try {
             return cli::ToInt(cli::RunJob(options,
                                           {common::EnvironmentValue("VORNIK_DRIVER"),
-                                           common::EnvironmentValue("VORNIK_SIM_TARGET")},
+                                           common::EnvironmentValue("VORNIK_SIM_TARGET"),
+                                           common::EnvironmentValue("VORNIK_SIM_FAULT")},
                                           console, kStandardInput));
         } catch (const cli::UsageError& e) {
             console.error(e.what());
