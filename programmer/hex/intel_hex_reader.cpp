@@ -61,16 +61,22 @@ LoadResult IntelHexReader::finish() {
 
 void IntelHexReader::addCharacter(char c) {
     lineStarted_ = true;
+    if (++lineCharsRead_ > kMaxLineChars) {
+        ++result_.line;
+        fail(OnLine("Příliš dlouhý záznam na řádku ", result_.line));
+        return;
+    }
     if (c == '\r') {
         return;  // a CR not followed by LF is no part of the line
     }
+    // The format test comes first, so one wrong character decides the line whatever follows.
+    if (lineLength_ == 0 ? c != ':' : !IsHexDigit(c)) {
+        ++result_.line;
+        fail("Neplatný formát souboru!");
+        return;
+    }
     if (lineLength_ < lineFields_.size()) {
         lineFields_[lineLength_] = c;
-    }
-    if (lineLength_ == 0) {
-        lineFormatOk_ = c == ':';
-    } else if (!IsHexDigit(c)) {
-        lineFormatOk_ = false;
     }
     ++lineLength_;
 }
@@ -92,7 +98,7 @@ void IntelHexReader::fail(std::string text) {
 void IntelHexReader::endLine() {
     lineStarted_ = false;
     lineLength_ = 0;
-    lineFormatOk_ = true;
+    lineCharsRead_ = 0;
 }
 
 void IntelHexReader::examineLine() {
@@ -102,7 +108,8 @@ void IntelHexReader::examineLine() {
 }
 
 void IntelHexReader::checkLine() {
-    if (lineLength_ == 0 || !lineFormatOk_) {
+    // Every character has passed the format test; only a line without any fails it here.
+    if (lineLength_ == 0) {
         fail("Neplatný formát souboru!");
         return;
     }
