@@ -1,9 +1,17 @@
 #include "programmer/cli/image_files.h"
 
-#include <fstream>
-#include <string>
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <cstring>
 
 #include "programmer/cli/cli_options.h"
+#include "programmer/cli/file_descriptor.h"
+#include "programmer/cli/interrupt_signals.h"
+#include "programmer/cli/output_files.h"
 #include "programmer/hex/image_sink.h"
 #include "programmer/hex/intel_hex_file.h"
 #include "programmer/hex/intel_hex_writer.h"
@@ -12,11 +20,76 @@
 
 namespace cli {
 
-bool LoadImage(programmer::MemoryImage& image, const ImageSource& source, Console& console,
-               bool report) {
+namespace {
+
+// The longest a wait for the next piece goes without looking for a signal that came just
+// before it began.
+constexpr int kPollMs = 200;
+
+hex::LoadResult FileError(std::string_view text, std::string_view name, int error) {
+    hex::LoadResult result;
+    result.outcome = hex::LoadOutcome::Error;
+    result.message = std::string(text) + std::string(name) + " (" + std::strerror(error) + ")";
+    return result;
+}
+
+// Feeds the file to the reader until the load ends or the file does, keeping what was read.
+hex::LoadResult ReadFile(const std::string& name, hex::IntelHexReader& reader,
+                         std::string& content) {
+    FileDescriptor fd;
+    // Opening a FIFO waits for its writer; a signal ends the wait.
+    while (!fd.valid()) {
+        ThrowIfInterrupted();
+        fd = FileDescriptor(::open(name.c_str(), O_RDONLY | O_CLOEXEC));
+        if (!fd.valid() && errno != EINTR) {
+            return FileError(hex::kCannotOpen, name, errno);
+        }
+    }
+    std::array<char, 64 * 1024> piece{};
+    for (;;) {
+        ThrowIfInterrupted();
+        pollfd p{fd.get(), POLLIN, 0};
+        if (::poll(&p, 1, kPollMs) <= 0) {
+            continue;  // nothing yet, or a signal: looked at above
+        }
+        const ssize_t n = ::read(fd.get(), piece.data(), piece.size());
+        if (n < 0) {
+            if (errno == EINTR || errno == EAGAIN) {
+                continue;
+            }
+            return FileError(hex::kCannotRead, name, errno);
+        }
+        if (n == 0) {
+            break;
+        }
+        const std::string_view read(piece.data(), static_cast<size_t>(n));
+        content.append(read);
+        if (!reader.feed(read)) {
+            break;
+        }
+    }
+    return reader.finish();
+}
+
+}  // namespace
+
+bool ImageInput::Read(programmer::MemoryImage& image, Console& console, bool report) {
     image.reset("FF");
-    const std::string name(source.source);
-    if (source.source == kTestProgramSource) {
+    if (source_.source == kTestProgramSource) {
+        return Load(image, console, report);
+    }
+    const std::string name(source_.source);
+    console.step("reading " + name);
+    content_.clear();
+    hex::ImageSink sink(image);
+    hex::IntelHexReader reader(image.sizeBytes(), source_.kind, sink);
+    return Take(ReadFile(name, reader, content_), image, console, report);
+}
+
+bool ImageInput::Load(programmer::MemoryImage& image, Console& console, bool report) const {
+    image.reset("FF");
+    const std::string name(source_.source);
+    if (source_.source == kTestProgramSource) {
         programmer::InsertTestProgram(image);
         if (report) {
             console.info(name + ": " + std::string(programmer::kTestProgramLoaded));
@@ -24,8 +97,13 @@ bool LoadImage(programmer::MemoryImage& image, const ImageSource& source, Consol
         return true;
     }
     hex::ImageSink sink(image);
-    const hex::LoadResult result =
-        hex::LoadIntelHexFile(std::filesystem::path(name), image.sizeBytes(), source.kind, sink);
+    return Take(hex::ParseIntelHex(content_, image.sizeBytes(), source_.kind, sink), image, console,
+                report);
+}
+
+bool ImageInput::Take(const hex::LoadResult& result, programmer::MemoryImage& image,
+                      Console& console, bool report) const {
+    const std::string name(source_.source);
     switch (result.outcome) {
         case hex::LoadOutcome::EndRecord:
             if (report) {
@@ -33,7 +111,7 @@ bool LoadImage(programmer::MemoryImage& image, const ImageSource& source, Consol
             }
             return true;
         case hex::LoadOutcome::MissingEnd:
-            if (source.acceptMissingEnd) {
+            if (source_.acceptMissingEnd) {
                 if (report) {
                     console.info(name + ": " + result.message);
                 }
@@ -65,14 +143,15 @@ std::vector<uint8_t> ImageBytes(const programmer::MemoryImage& image) {
     return bytes;
 }
 
+std::string CannotWriteText(const std::filesystem::path& path, std::string_view reason) {
+    return "Soubor nelze zapsat: " + path.string() + " (" + std::string(reason) + ")";
+}
+
 bool WriteHexFile(const std::filesystem::path& path, std::span<const uint8_t> bytes,
                   Console& console) {
-    const std::string text = hex::WriteIntelHex(bytes);
-    std::ofstream file(path, std::ios::binary | std::ios::trunc);
-    file.write(text.data(), static_cast<std::streamsize>(text.size()));
-    file.close();
-    if (!file) {
-        console.error("Soubor nelze zapsat: " + path.string());
+    const std::string reason = WriteWholeFile(path, hex::WriteIntelHex(bytes));
+    if (!reason.empty()) {
+        console.error(CannotWriteText(path, reason));
         return false;
     }
     return true;
