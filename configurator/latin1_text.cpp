@@ -1,5 +1,6 @@
 #include "configurator/latin1_text.h"
 
+#include <algorithm>
 #include <cstdint>
 
 namespace configurator {
@@ -57,12 +58,19 @@ Latin1Conversion Utf8ToLatin1(std::string_view utf8) {
     Latin1Conversion result;
     while (!utf8.empty()) {
         const char32_t code = NextCodePoint(utf8);
-        if (code > 0xFF) {
-            result.latin1.clear();
-            AppendUtf8(result.unencodable, code);
-            return result;
+        if (code <= 0xFF) {
+            result.latin1 += static_cast<char>(code);
+            continue;
         }
-        result.latin1 += static_cast<char>(code);
+        std::string character;
+        AppendUtf8(character, code);
+        if (std::find(result.unencodable.begin(), result.unencodable.end(), character) ==
+            result.unencodable.end()) {
+            result.unencodable.push_back(std::move(character));
+        }
+    }
+    if (!result.ok()) {
+        result.latin1.clear();
     }
     return result;
 }

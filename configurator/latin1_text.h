@@ -6,12 +6,14 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace configurator {
 
 struct Latin1Conversion {
-    std::string latin1;
-    std::string unencodable;  // the first character Latin-1 lacks, in UTF-8; empty if none
+    std::string latin1;  // empty unless every character converted
+    // Every character Latin-1 lacks, in UTF-8, each once, in the order they first appear.
+    std::vector<std::string> unencodable;
     bool ok() const { return unencodable.empty(); }
 };
 

@@ -14,6 +14,9 @@
 #include <QTableView>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QValidator>
+#include <array>
+#include <utility>
 
 #include "configurator/field_table_model.h"
 
@@ -50,6 +53,32 @@ class InterfaceBracket {
 
   private:
     MainForm& form_;
+};
+
+// Text that arrives whole (pasted, dropped) passes the same filter as typed keys: what a key
+// would swallow is left out.
+class KeyFilterValidator final : public QValidator {
+  public:
+    KeyFilterValidator(EditChars chars, QObject* parent) : QValidator(parent), chars_(chars) {}
+
+    State validate(QString& input, int& position) const override {
+        QString kept;
+        int keptBeforeCursor = 0;
+        for (int i = 0; i < input.size(); ++i) {
+            const char32_t key = input[i].unicode();
+            // Control characters are no typed keys here (Backspace and Enter are editing).
+            if (key >= 32 && FilterKey(chars_, key) == KeyAction::Pass) {
+                kept += input[i];
+                keptBeforeCursor += i < position ? 1 : 0;
+            }
+        }
+        input = kept;
+        position = keptBeforeCursor;
+        return Acceptable;
+    }
+
+  private:
+    EditChars chars_;
 };
 
 // The USB layer's error dialogs stay off for the length of a scan tick.
@@ -145,6 +174,7 @@ QWidget* MainForm::BuildEditsAndButtons() {
     MaxPower_Edit_ = addEdit("MaxPower_StaticText", "Max. proud [mA]:", "MaxPower_Edit", 3);
     // Composed characters would bypass the key filters of the two filtered edits.
     Serial_Edit_->setAttribute(Qt::WA_InputMethodEnabled, false);
+    Serial_Edit_->setValidator(new KeyFilterValidator(EditChars::SerialNumber, Serial_Edit_));
     MaxPower_Edit_->setAttribute(Qt::WA_InputMethodEnabled, false);
     layout->addWidget(Named(new QLabel(Text("max. 500 mA")), "MaxPowerLimit_StaticText"));
     layout->addSpacing(14);
@@ -263,10 +293,29 @@ void MainForm::SetDeviceState(bool connected) {
     panels_[0]->setText(Text(state));
 }
 
+void MainForm::SetButtonsEnabled(bool zadat, bool boardButtons) {
+    // A focused button that is disabled would hand the focus round the tab chain to "Popis",
+    // which selects its whole text for the next keystroke. The focus waits instead and comes
+    // back to the button once it is enabled again, unless the user has put it elsewhere.
+    QWidget* focus = focusWidget();
+    const std::array<std::pair<QPushButton*, bool>, 3> buttons{{{LoadVariables_Button_, zadat},
+                                                                {Read_Button_, boardButtons},
+                                                                {Program_Button_, boardButtons}}};
+    for (const auto& [button, enabled] : buttons) {
+        if (!enabled && button == focus) {
+            parkedFocus_ = button;
+            button->clearFocus();
+        }
+        button->setEnabled(enabled);
+    }
+    if (parkedFocus_ && parkedFocus_->isEnabled() && focusWidget() == nullptr) {
+        parkedFocus_->setFocus(Qt::OtherFocusReason);
+        parkedFocus_ = nullptr;
+    }
+}
+
 void MainForm::SetBoardControlsEnabled(bool enabled) {
-    LoadVariables_Button_->setEnabled(enabled);
-    Read_Button_->setEnabled(enabled);
-    Program_Button_->setEnabled(enabled);
+    SetButtonsEnabled(enabled, enabled);
     Status_Label_->setEnabled(enabled);
 }
 
@@ -296,17 +345,11 @@ void MainForm::DeviceScan_TimerTimer() {
 
 void MainForm::DisableInterfaceTimer() {
     DeviceScan_Timer_->stop();
-    LoadVariables_Button_->setEnabled(false);
-    Read_Button_->setEnabled(false);
-    Program_Button_->setEnabled(false);
+    SetButtonsEnabled(false, false);
 }
 
 void MainForm::EnableInterfaceTimer() {
-    if (deviceConnected_) {
-        Read_Button_->setEnabled(true);
-        Program_Button_->setEnabled(true);
-    }
-    LoadVariables_Button_->setEnabled(true);
+    SetButtonsEnabled(true, deviceConnected_);
     DeviceScan_Timer_->start();
 }
 
@@ -379,6 +422,9 @@ void MainForm::LoadVariables_ButtonClick() {
     model_->changed();
     if (result.taken) {
         SetStatus("Nenastaveno", kRed);
+    }
+    if (!result.notice.empty()) {
+        dialogs_.message(common::DialogKind::Information, result.notice);
     }
 }
 

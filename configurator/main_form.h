@@ -10,6 +10,7 @@
 
 #include <QColor>
 #include <QMainWindow>
+#include <QPointer>
 #include <memory>
 
 #include "common/clock.h"
@@ -82,6 +83,8 @@ class MainForm final : public QMainWindow {
     void SetStatus(const char* text, const QColor& color);
     void SetDeviceState(bool connected);
     void SetBoardControlsEnabled(bool enabled);
+    // "Zadat" and the two board buttons; keeps the keyboard focus off the tab chain's round trip.
+    void SetButtonsEnabled(bool zadat, bool boardButtons);
 
     usb::UsbDevice& usb_;
     common::Dialogs& dialogs_;
@@ -104,6 +107,8 @@ class MainForm final : public QMainWindow {
     QLabel* panels_[2] = {nullptr, nullptr};
     QAction* About_MenuItem_ = nullptr;
     QTimer* DeviceScan_Timer_ = nullptr;
+    // A button that had the focus when it was disabled; it takes the focus back when enabled.
+    QPointer<QWidget> parkedFocus_;
 };
 
 }  // namespace configurator

@@ -4,6 +4,8 @@
 #include <optional>
 #include <string_view>
 #include <type_traits>
+#include <utility>
+#include <vector>
 
 #include "configurator/latin1_text.h"
 #include "usb/ft232r_string_space.h"
@@ -48,6 +50,21 @@ const char* UserFieldName(int row) {
     return row == kDescriptionRow ? "Popis" : "Sériové číslo";
 }
 
+// Every character of a text field that the chip cannot store, named in one line; empty when
+// there is none.
+std::string UnencodableLine(int row, const std::vector<std::string>& characters) {
+    if (characters.empty()) {
+        return {};
+    }
+    std::string quoted;
+    for (const std::string& c : characters) {
+        quoted += (quoted.empty() ? "„" : ", „") + c + "“";
+    }
+    const bool one = characters.size() == 1;
+    return std::string(UserFieldName(row)) + (one ? " obsahuje znak " : " obsahuje znaky ") +
+           quoted + (one ? ", který" : ", které") + " EEPROM obvodu FT232R neumí uložit.";
+}
+
 // Why the three strings do not fit the chip's string space, or empty when they do.
 std::string StringFitProblems(std::size_t manufacturer, std::size_t description,
                               std::size_t serialNumber) {
@@ -72,6 +89,31 @@ std::string StringFitProblems(std::size_t manufacturer, std::size_t description,
         return problems;
     }
     return "Popis a sériové číslo se do EEPROM obvodu FT232R nevejdou:" + problems;
+}
+
+// Every reason why the description and the serial number cannot be stored as they stand, one
+// per line: all the characters Latin-1 lacks, then the lengths that do not fit. Empty when both
+// can be stored.
+std::string TextProblems(std::string_view description, std::string_view serialNumber) {
+    std::vector<std::string> lines;
+    for (const auto& [row, text] :
+         {std::pair{kDescriptionRow, description}, std::pair{kSerialNumberRow, serialNumber}}) {
+        if (std::string line = UnencodableLine(row, Utf8ToLatin1(text).unencodable);
+            !line.empty()) {
+            lines.push_back(std::move(line));
+        }
+    }
+    const std::string_view manufacturer = FieldRows()[kManufacturerRow].text;
+    if (std::string fit = StringFitProblems(Utf8Length(manufacturer), Utf8Length(description),
+                                            Utf8Length(serialNumber));
+        !fit.empty()) {
+        lines.push_back(std::move(fit));
+    }
+    std::string joined;
+    for (const std::string& line : lines) {
+        joined += (joined.empty() ? "" : "\n") + line;
+    }
+    return joined;
 }
 
 // The text a read left in the buffer that a text field refers to after the read's preset.
@@ -105,14 +147,25 @@ void FillInitialTable(FieldTable& table) {
 UserValuesResult TakeUserValues(FieldTable& table, const EditTexts& edits) {
     UserValuesResult result;
     result.maxPowerEdit = edits.maxPower;
+    // Checked as programming will check them, so that a value the EEPROM cannot hold is named
+    // now, together with every other one, and nothing is taken.
+    auto shown = [&table](const std::string& edit, int row) -> std::string_view {
+        return edit.empty() ? std::string_view(table.cell(row, FieldTable::kToWriteColumn))
+                            : std::string_view(edit);
+    };
+    std::string problems = TextProblems(shown(edits.description, kDescriptionRow),
+                                        shown(edits.serialNumber, kSerialNumberRow));
     std::optional<uint32_t> maxPower;
     if (!edits.maxPower.empty()) {
         maxPower = ParseDecimal(edits.maxPower);
         if (!maxPower) {
             // Only a pasted text gets past the edit's key filter.
-            result.refusal = NotAMaxPower(edits.maxPower);
-            return result;
+            problems += (problems.empty() ? "" : "\n") + NotAMaxPower(edits.maxPower);
         }
+    }
+    if (!problems.empty()) {
+        result.refusal = std::move(problems);
+        return result;
     }
     if (!edits.description.empty()) {
         table.setCell(kDescriptionRow, FieldTable::kToWriteColumn, edits.description);
@@ -130,6 +183,16 @@ UserValuesResult TakeUserValues(FieldTable& table, const EditTexts& edits) {
         }
         table.setCell(kMaxPowerRow, FieldTable::kToWriteColumn, result.maxPowerEdit);
         result.taken = true;
+        if (*maxPower < ft232r::kMinMaxPower) {
+            // Taken and written as it stands, but the driver refuses it: say so now, with the
+            // range it takes.
+            result.notice = "Max. proud " + std::to_string(*maxPower) +
+                            " mA ovladač obvodu FT232R do EEPROM nezapíše: přijímá jen " +
+                            std::to_string(ft232r::kMinMaxPower) + " až " +
+                            std::to_string(kMaxPowerCap) + " mA. Zadejte proud od " +
+                            std::to_string(ft232r::kMinMaxPower) + " do " +
+                            std::to_string(kMaxPowerCap) + " mA.";
+        }
     }
     return result;
 }
@@ -153,34 +216,24 @@ void ShowRecord(const usb::UsbDevice& usb, FieldTable& table) {
 
 std::string FillRecord(const FieldTable& table, usb::FtProgramData& record, RecordTexts& texts) {
     // Check everything first, so that a refusal leaves the record untouched.
+    std::string problems = TextProblems(table.cell(kDescriptionRow, FieldTable::kToWriteColumn),
+                                        table.cell(kSerialNumberRow, FieldTable::kToWriteColumn));
+    const std::string& maxPowerText = table.cell(kMaxPowerRow, FieldTable::kToWriteColumn);
+    const std::optional<uint32_t> maxPower = ParseDecimal(maxPowerText);
+    if (!maxPower || *maxPower > kMaxPowerCap) {
+        problems += (problems.empty() ? "" : "\n") + NotAMaxPower(maxPowerText);
+    }
+    if (!problems.empty()) {
+        return problems + kNothingWritten;
+    }
     std::array<std::string, kFieldRowCount> latin1;
-    uint32_t maxPower = 0;
     for (int row = 0; row < kFieldRowCount; ++row) {
         const FieldRow& field = FieldRows()[row];
-        const std::string& shown = table.cell(row, FieldTable::kToWriteColumn);
         if (field.written == Written::FixedText) {
             latin1[row] = Utf8ToLatin1(field.text).latin1;
         } else if (field.written == Written::Column1Text) {
-            Latin1Conversion converted = Utf8ToLatin1(shown);
-            if (!converted.ok()) {
-                return std::string(UserFieldName(row)) + " obsahuje znak „" +
-                       converted.unencodable + "“, který EEPROM obvodu FT232R neumí uložit." +
-                       kNothingWritten;
-            }
-            latin1[row] = std::move(converted.latin1);
-        } else if (field.written == Written::Column1Number) {
-            const std::optional<uint32_t> value = ParseDecimal(shown);
-            if (!value || *value > kMaxPowerCap) {
-                return NotAMaxPower(shown) + kNothingWritten;
-            }
-            maxPower = *value;
+            latin1[row] = Utf8ToLatin1(table.cell(row, FieldTable::kToWriteColumn)).latin1;
         }
-    }
-    const std::string problems =
-        StringFitProblems(latin1[kManufacturerRow].size(), latin1[kDescriptionRow].size(),
-                          latin1[kSerialNumberRow].size());
-    if (!problems.empty()) {
-        return problems + kNothingWritten;
     }
 
     for (int row = 0; row < kFieldRowCount; ++row) {
@@ -193,7 +246,7 @@ std::string FillRecord(const FieldTable& table, usb::FtProgramData& record, Reco
                     record.*member = texts.byRow[row].data();
                 } else {
                     const uint32_t value =
-                        field.written == Written::Column1Number ? maxPower : field.value;
+                        field.written == Written::Column1Number ? *maxPower : field.value;
                     record.*member = static_cast<Value>(value);
                 }
             },

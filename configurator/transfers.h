@@ -22,7 +22,13 @@ struct EditTexts {
 struct UserValuesResult {
     bool taken = false;        // at least one edit was non-empty
     std::string maxPowerEdit;  // what the maximum-current edit shows afterwards
-    std::string refusal;       // not empty: why nothing was taken, for an error dialog
+    // Not empty: why nothing was taken, for an error dialog. It names every problem at once,
+    // the ones programming would refuse included (characters the EEPROM cannot store, strings
+    // that do not fit).
+    std::string refusal;
+    // Not empty: a value was taken that the driver will refuse to program (a maximum current
+    // below its range), with the range, for an information dialog.
+    std::string notice;
 };
 UserValuesResult TakeUserValues(FieldTable& table, const EditTexts& edits);
 

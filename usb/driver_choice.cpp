@@ -5,6 +5,7 @@
 
 #include "sim/at89/chip_factory.h"
 #include "sim/at89/chip_kind.h"
+#include "sim/fault_spec.h"
 #include "sim/sim_board.h"
 #include "sim/sim_driver.h"
 #include "usb/d2xx/d2xx_driver.h"
@@ -41,7 +42,18 @@ DriverChoice SimulatedBoard(common::Clock& clock, std::string_view targetName) {
 }  // namespace
 
 DriverChoice ChooseDriver(common::Clock& clock) {
-    return ChooseDriver(clock, Environment("VORNIK_DRIVER"), Environment("VORNIK_SIM_TARGET"));
+    DriverChoice choice =
+        ChooseDriver(clock, Environment("VORNIK_DRIVER"), Environment("VORNIK_SIM_TARGET"));
+    if (auto* simulated = dynamic_cast<sim::SimDriver*>(choice.driver.get())) {
+        try {
+            sim::applyFaults(sim::parseFaultSpec(Environment("VORNIK_SIM_FAULT")),
+                             simulated->board());
+        } catch (const sim::FaultSpecError& e) {
+            choice.driver.reset();
+            choice.error = std::string("VORNIK_SIM_FAULT: ") + e.what();
+        }
+    }
+    return choice;
 }
 
 DriverChoice ChooseDriver(common::Clock& clock, std::string_view wanted,

@@ -115,7 +115,12 @@ ExitStatus BoardSession::RunSteps(int terminalInput) {
     if (options_.terminal) {
         console_.step("terminal");
         TerminalSession terminal(usb_, clock_, console_);
-        terminal.Run({options_.baud, options_.crlf, options_.terminalMilliseconds}, terminalInput);
+        // A target just reset gets its start-up time before the first character.
+        terminal.Run({.baud = options_.baud,
+                      .crToCrLf = options_.crlf,
+                      .milliseconds = options_.terminalMilliseconds,
+                      .startupMs = options_.reset ? options_.startupMilliseconds : 0},
+                     terminalInput);
         console_.result("terminal", kOk);
     }
     return ExitStatus::Success;

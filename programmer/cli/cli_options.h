@@ -31,6 +31,7 @@ struct Options {
     bool simReportMode = false;
     std::string simReportFile;  // empty: the report goes to stdout
     std::string simFlashIn, simEepromIn, simFlashOut, simEepromOut;
+    std::string simFault;  // empty: $VORNIK_SIM_FAULT, else none (sim/fault_spec.h)
 
     // Target.
     std::optional<programmer::Target> target;  // nothing: detected by its signature
@@ -60,6 +61,7 @@ struct Options {
     uint32_t baud = 300;
     bool crlf = false;
     std::optional<uint32_t> terminalMilliseconds;
+    uint32_t startupMilliseconds = 100;  // after --reset, before the terminal's first byte
 
     // Anything that needs the programming link (and so a known target).
     bool NeedsLink() const;

@@ -9,6 +9,7 @@
 #include "programmer/cli/image_files.h"
 #include "programmer/cli/interrupt_signals.h"
 #include "programmer/cli/output_files.h"
+#include "sim/fault_spec.h"
 #include "sim/ft232r_model.h"
 #include "sim/sim_driver.h"
 #include "usb/driver_choice.h"
@@ -222,6 +223,13 @@ ExitStatus RunJob(const Options& options, const Environment& environment, Consol
     SimMemories simMemories(options, console);
     if (simDriver != nullptr) {
         simMemories.Check(simDriver->board());
+        try {
+            sim::applyFaults(sim::parseFaultSpec(options.simFault.empty() ? environment.simFault
+                                                                          : options.simFault),
+                             simDriver->board());
+        } catch (const sim::FaultSpecError& e) {
+            throw UsageError(e.what());
+        }
     }
     // The simulated chip is saved and the board's state reported however the run ends, so
     // that what they hold can be seen.

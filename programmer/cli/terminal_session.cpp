@@ -86,7 +86,7 @@ void TerminalSession::Run(const TerminalSettings& settings, int inputFd) {
         } else if (!input.open() && now - lastActivity >= milliseconds(kQuietEndMs)) {
             break;
         }
-        if (input.open()) {
+        if (input.open() && now - start >= milliseconds(settings.startupMs)) {
             send(decoder.Decode(input.Read(milliseconds(kTickMs))));
             if (!input.open()) {
                 send(decoder.Finish());

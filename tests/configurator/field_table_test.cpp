@@ -125,15 +125,8 @@ const UserCase kUserCases[] = {
     {"999 is capped", {"", "", "999"}, true, "500", "FT", "Vornik", "FT000000", "500"},
     {"050 keeps its zero", {"", "", "050"}, true, "050", "FT", "Vornik", "FT000000", "050"},
     {"0", {"", "", "0"}, true, "0", "FT", "Vornik", "FT000000", "0"},
-    {"all three",
-     {"Měřicí deska", "VK 7", "120"},
-     true,
-     "120",
-     "VK",
-     "Měřicí deska",
-     "VK 7",
-     "120"},
-    {"accented serial prefix", {"", "ŽX9", ""}, true, "", "ŽX", "Vornik", "ŽX9", "500"},
+    {"all three", {"Návrh desky", "VK 7", "120"}, true, "120", "VK", "Návrh desky", "VK 7", "120"},
+    {"accented serial prefix", {"", "ÉX9", ""}, true, "", "ÉX", "Vornik", "ÉX9", "500"},
 };
 
 TEST(UserValues, NonEmptyEditsReachTheirRowsOnly) {
@@ -179,6 +172,63 @@ TEST(UserValues, AMaxPowerThatIsNotANumberIsRefusedAndNothingTaken) {
         for (int row = 0; row < kFieldRowCount; ++row) {
             EXPECT_EQ(ToWrite(table, row), kInitialRows[row].toWrite) << row;
         }
+    }
+}
+
+TEST(UserValues, ValuesTheEepromCannotHoldAreAllNamedAtOnceAndNothingIsTaken) {
+    const std::string chars = " EEPROM obvodu FT232R neumí uložit.";
+    const std::string fit = "Popis a sériové číslo se do EEPROM obvodu FT232R nevejdou:";
+    struct Case {
+        EditTexts edits;
+        std::string refusal;
+    };
+    const Case cases[] = {
+        {{"Výuková deska Žluťoučký", "", ""}, "Popis obsahuje znaky „Ž“, „ť“, „č“, které" + chars},
+        {{"čočka", "", ""}, "Popis obsahuje znak „č“, který" + chars},
+        {{"", std::string(16, '1'), ""}, fit + "\nSériové číslo: 16 znaků, nejvýše 15."},
+        // The serial number in the table counts with a new description, and the reverse.
+        {{std::string(34, 'd'), "", ""},
+         fit + "\nPopis a sériové číslo dohromady: 42 znaků, nejvýše 41."},
+        {{"Měřič ☃", std::string(16, '2'), "5x"},
+         "Popis obsahuje znaky „ě“, „ř“, „č“, „☃“, které" + chars + "\n" + fit +
+             "\nSériové číslo: 16 znaků, nejvýše 15.\n"
+             "Max. proud „5x“ není číslo od 0 do 500 mA."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.edits.description + " / " + c.edits.serialNumber);
+        FieldTable table = InitialTable();
+        const UserValuesResult result = TakeUserValues(table, c.edits);
+        EXPECT_EQ(result.refusal, c.refusal);
+        EXPECT_FALSE(result.taken);
+        for (int row = 0; row < kFieldRowCount; ++row) {
+            EXPECT_EQ(ToWrite(table, row), kInitialRows[row].toWrite) << row;
+        }
+    }
+}
+
+TEST(UserValues, AMaxPowerBelowTheDriversRangeIsTakenWithTheRange) {
+    struct Case {
+        const char* maxPower;
+        const char* notice;
+    };
+    const Case cases[] = {
+        {"0",
+         "Max. proud 0 mA ovladač obvodu FT232R do EEPROM nezapíše: přijímá jen 1 až 500 mA. "
+         "Zadejte proud od 1 do 500 mA."},
+        {"000",
+         "Max. proud 0 mA ovladač obvodu FT232R do EEPROM nezapíše: přijímá jen 1 až 500 mA. "
+         "Zadejte proud od 1 do 500 mA."},
+        {"1", ""},
+        {"999", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.maxPower);
+        FieldTable table = InitialTable();
+        const UserValuesResult result = TakeUserValues(table, {"", "", c.maxPower});
+        EXPECT_EQ(result.notice, c.notice);
+        EXPECT_EQ(result.refusal, "");
+        EXPECT_TRUE(result.taken);
+        EXPECT_EQ(ToWrite(table, kMaxPowerRow), result.maxPowerEdit);
     }
 }
 
@@ -249,8 +299,10 @@ TEST(RecordForProgramming, RefusesStringsTheEepromCannotHoldAndLeavesTheRecord) 
     };
     for (const FitCase& c : cases) {
         SCOPED_TRACE(c.description + " / " + c.serial);
+        // As the rows would stand if they got past "Zadat", which refuses them too.
         FieldTable table = InitialTable();
-        TakeUserValues(table, {c.description, c.serial, ""});
+        table.setCell(kDescriptionRow, FieldTable::kToWriteColumn, c.description);
+        table.setCell(kSerialNumberRow, FieldTable::kToWriteColumn, c.serial);
         usb::FtProgramData record = MarkedRecord();
         RecordTexts texts;
         const std::string refusal = FillRecord(table, record, texts);
@@ -269,16 +321,22 @@ TEST(RecordForProgramming, RefusesCharactersLatin1Lacks) {
         const char* refusal;
     };
     const Case cases[] = {
-        {{"Měřič", "", ""},
-         "Popis obsahuje znak „ě“, který EEPROM obvodu FT232R neumí uložit.\n"
+        {{"Měřič", "FT000000", ""},
+         "Popis obsahuje znaky „ě“, „ř“, „č“, které EEPROM obvodu FT232R neumí uložit.\n"
          "EEPROM nebyla zapsána."},
-        {{"", "Č1", ""},
+        {{"Vornik", "Č1", ""},
          "Sériové číslo obsahuje znak „Č“, který EEPROM obvodu FT232R neumí uložit.\n"
+         "EEPROM nebyla zapsána."},
+        {{"Ťuk", "ŠŠ1", ""},
+         "Popis obsahuje znak „Ť“, který EEPROM obvodu FT232R neumí uložit.\n"
+         "Sériové číslo obsahuje znak „Š“, který EEPROM obvodu FT232R neumí uložit.\n"
          "EEPROM nebyla zapsána."},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.refusal);
         FieldTable table = InitialTable();
-        TakeUserValues(table, c.edits);
+        table.setCell(kDescriptionRow, FieldTable::kToWriteColumn, c.edits.description);
+        table.setCell(kSerialNumberRow, FieldTable::kToWriteColumn, c.edits.serialNumber);
         usb::FtProgramData record = MarkedRecord();
         RecordTexts texts;
         EXPECT_EQ(FillRecord(table, record, texts), c.refusal);
@@ -383,10 +441,10 @@ TEST(KeyFilters, PassSwallowOrMoveOn) {
     }
 }
 
-TEST(Latin1Text, ConvertsBothWaysAndNamesTheFirstCharacterItLacks) {
-    const Latin1Conversion czech = Utf8ToLatin1("Příliš");
+TEST(Latin1Text, ConvertsBothWaysAndNamesEveryCharacterItLacksOnce) {
+    const Latin1Conversion czech = Utf8ToLatin1("Příliš žluťoučký kůň");
     EXPECT_FALSE(czech.ok());
-    EXPECT_EQ(czech.unencodable, "ř");
+    EXPECT_EQ(czech.unencodable, (std::vector<std::string>{"ř", "š", "ž", "ť", "č", "ů", "ň"}));
     EXPECT_EQ(czech.latin1, "");
     const Latin1Conversion accents = Utf8ToLatin1("Ýé á");
     ASSERT_TRUE(accents.ok());

@@ -7,6 +7,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -226,7 +227,7 @@ TEST_F(TarnelTest, ZadatPutsTheNonEmptyEditsIntoColumnOne) {
         {"", "X", "", "", "X", "Vornik", "X", "500"},
         {"", "", "999", "500", "X", "Vornik", "X", "500"},
         {"", "", "050", "050", "X", "Vornik", "X", "050"},
-        {"Měřicí deska", "", "", "", "X", "Měřicí deska", "X", "050"},
+        {"Návrh desky", "", "", "", "X", "Návrh desky", "X", "050"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.description) + c.serial + c.maxPower);
@@ -435,11 +436,14 @@ TEST_F(TarnelTest, AFailedProgrammingShowsChybaAndStillCyclesThePort) {
         bool armFault;
         uint16_t sentMaxPower;
         const char* dialog;
+        const char* zadatNotice = nullptr;
     };
     const Case cases[] = {
         {"write fails", "", true, 500, "FT_EE_Program - Zápis na EEPROM se nezdařil..."},
-        // 0 is accepted and sent as 0; the driver takes 1 to 500 mA only.
-        {"0 mA", "0", false, 0, "FT_EE_Program - Neplatný parametr..."},
+        // 0 is accepted and sent as 0; the driver takes 1 to 500 mA only, which "Zadat" says.
+        {"0 mA", "0", false, 0, "FT_EE_Program - Neplatný parametr...",
+         "Max. proud 0 mA ovladač obvodu FT232R do EEPROM nezapíše: přijímá jen 1 až 500 mA. "
+         "Zadejte proud od 1 do 500 mA."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -451,8 +455,13 @@ TEST_F(TarnelTest, AFailedProgrammingShowsChybaAndStillCyclesThePort) {
         if (c.armFault) {
             env.board.faults().failCall(FtCall::EE_Program, usb::FT_EEPROM_WRITE_FAILED);
         }
-        Enter("", "", c.maxPower);
         ExpectHeldOffDuringDialogs();
+        Enter("", "", c.maxPower);
+        if (c.zadatNotice != nullptr) {
+            ASSERT_EQ(dialogs.shown.size(), 1u);
+            EXPECT_EQ(dialogs.shown[0], (RecordedDialog{DialogKind::Information, c.zadatNotice}));
+            dialogs.clear();
+        }
         button("Program_Button")->click();
         dialogs.onMessage = nullptr;
         ASSERT_EQ(dialogs.shown.size(), 1u);
@@ -475,42 +484,38 @@ TEST_F(TarnelTest, AFailedProgrammingShowsChybaAndStillCyclesThePort) {
     }
 }
 
-TEST_F(TarnelTest, StringsThatDoNotFitAreRefusedAndNothingIsWritten) {
+TEST_F(TarnelTest, ValuesTheEepromCannotHoldAreRefusedAtZadatAndNothingIsWritten) {
+    const std::string fit = "Popis a sériové číslo se do EEPROM obvodu FT232R nevejdou:";
     struct Case {
         std::string description;
         std::string serial;
-        const char* problem;
+        std::string refusal;
     };
     const Case cases[] = {
         {std::string(40, 'd'), "",
-         "\nPopis: 40 znaků, nejvýše 36.\nPopis a sériové číslo dohromady: 48 znaků, nejvýše 41."},
-        {"", std::string(16, '1'), "\nSériové číslo: 16 znaků, nejvýše 15."},
+         fit + "\nPopis: 40 znaků, nejvýše 36.\nPopis a sériové číslo dohromady: 48 znaků, "
+               "nejvýše 41."},
+        {"", std::string(16, '1'), fit + "\nSériové číslo: 16 znaků, nejvýše 15."},
+        {"Výuková deska Žluťoučký", "",
+         "Popis obsahuje znaky „Ž“, „ť“, „č“, které EEPROM obvodu FT232R neumí uložit."},
     };
     Attach();
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.problem);
-        Enter(c.description.c_str(), c.serial.c_str(), "");
-        const sim::Ft232rEeprom::Image before = env.board.ft232rEeprom()->image();
+        SCOPED_TRACE(c.refusal);
         ExpectHeldOffDuringDialogs();
-        button("Program_Button")->click();
+        Enter(c.description.c_str(), c.serial.c_str(), "");
         dialogs.onMessage = nullptr;
         ASSERT_EQ(dialogs.shown.size(), 1u);
-        EXPECT_EQ(dialogs.shown[0],
-                  (RecordedDialog{DialogKind::Error,
-                                  std::string("Popis a sériové číslo se do EEPROM obvodu FT232R "
-                                              "nevejdou:") +
-                                      c.problem + "\nEEPROM nebyla zapsána."}));
+        EXPECT_EQ(dialogs.shown[0], (RecordedDialog{DialogKind::Error, c.refusal}));
         dialogs.clear();
+        EXPECT_EQ(toWrite(7), "Vornik");
+        EXPECT_EQ(toWrite(8), "FT000000");
         EXPECT_EQ(calls(FtCall::EE_Program), 0u);
-        EXPECT_EQ(calls(FtCall::CyclePort), 0u);
-        EXPECT_EQ(env.board.ft232rEeprom()->image(), before);
-        EXPECT_TRUE(env.board.present());
         EXPECT_EQ(statusText(), "Nenastaveno");
         EXPECT_EQ(buttons(), (std::array{true, true, true}));
         EXPECT_TRUE(form.deviceScanTimer()->isActive());
-        edit("Description_Edit")->setText(QStringLiteral("Vornik"));
-        edit("Serial_Edit")->setText(QStringLiteral("FT000000"));
-        button("LoadVariables_Button")->click();
+        // The edits keep the text, for the user to correct.
+        EXPECT_EQ(edit("Description_Edit")->text().toStdString(), c.description);
     }
 }
 
@@ -586,6 +591,58 @@ TEST_F(TarnelTest, KeyFiltersAndEnterMoves) {
     EXPECT_EQ(clicks.count(), 0);
     EXPECT_EQ(toWrite(9), "500");  // not pressed
     EXPECT_EQ(description->text(), QString::fromUtf8("Ab-1.é"));
+}
+
+TEST_F(TarnelTest, PastedSerialNumbersPassTheKeyFilter) {
+    QLineEdit* serial = edit("Serial_Edit");
+    struct Case {
+        const char* before;
+        int cursor;
+        const char* pasted;
+        const char* after;
+        int cursorAfter;
+    };
+    const Case cases[] = {
+        {"", 0, "AB-č.1", "AB1", 3},
+        {"XY", 1, " 9-Ž\t8", "X 98Y", 4},
+        {"Q", 1, "—.", "Q", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pasted);
+        serial->setText(QString::fromUtf8(c.before));
+        serial->setCursorPosition(c.cursor);
+        QApplication::clipboard()->setText(QString::fromUtf8(c.pasted));
+        serial->paste();
+        EXPECT_EQ(serial->text().toStdString(), c.after);
+        EXPECT_EQ(serial->cursorPosition(), c.cursorAfter);
+    }
+    // The description takes every character, pasted or typed.
+    QLineEdit* description = edit("Description_Edit");
+    QApplication::clipboard()->setText(QString::fromUtf8("Deska č. 1 – Ž"));
+    description->paste();
+    EXPECT_EQ(description->text(), QString::fromUtf8("Deska č. 1 – Ž"));
+}
+
+TEST_F(TarnelTest, TheFocusStaysOnTheButtonThatWasPressed) {
+    Attach();
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    QLineEdit* description = edit("Description_Edit");
+    for (const char* name : {"LoadVariables_Button", "Read_Button", "Program_Button"}) {
+        SCOPED_TRACE(name);
+        description->setText(QString::fromUtf8("Výuková deska"));
+        QPushButton* pressed = button(name);
+        pressed->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(pressed, Qt::Key_Space);
+        if (std::string(name) == "Program_Button") {
+            ReattachAfterCycle();
+        }
+        EXPECT_EQ(QApplication::focusWidget(), pressed);
+        EXPECT_FALSE(description->hasSelectedText());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_X);
+        EXPECT_EQ(description->text(), QString::fromUtf8("Výuková deska"));
+    }
+    EXPECT_TRUE(dialogs.shown.empty());
 }
 
 TEST_F(TarnelTest, AboutNamesTheProgramAndItsVersion) {

@@ -23,6 +23,7 @@ using ::testing::Not;
 
 constexpr int kUsage = 2;
 constexpr int kFile = 3;
+constexpr int kLinkNotReleased = 6;
 constexpr int kInterrupted = 130;
 constexpr int kOutputLost = 141;
 
@@ -47,7 +48,7 @@ struct FileCase {
     bool refusedEarly = false;  // ended before the board was opened
     bool oldKept = false;       // {dir}/old.hex as it was
     Chip chip = Chip::NotSaved;
-    bool serialMode = false;  // {dir}/mode.txt reports the USB chip in serial mode
+    std::string mode = {};  // the USB chip's mode {dir}/mode.txt reports, if given
 };
 void PrintTo(const FileCase& c, std::ostream* os) {
     *os << c.name;
@@ -172,7 +173,17 @@ const FileCase kCases[] = {
      .status = kOutputLost,
      .err = "vornik-cli: output lost (Broken pipe) during target detection\n",
      .chip = Chip::Erased,
-     .serialMode = true},
+     .mode = "serial mode"},
+
+    // A link that could not be given back: the engine does not look, the command line does.
+    {.name = "ReleaseRefused",
+     .args = {"--target", "AT89S8253", "--erase", "--sim-fault", "fail-call=SetBitMode:4:2",
+              kReportMode},
+     .status = kLinkNotReleased,
+     .err = "vornik-cli: the board's USB chip was not put back into serial mode: "
+            "FT_SetBitMode - Obecná IO chyba...; unplug the board and plug it in again\n",
+     .out = "erase: ok\n",
+     .mode = "synchronous bit-bang mode"},
 };
 
 class UserFiles : public CliTest, public ::testing::WithParamInterface<FileCase> {
@@ -257,8 +268,8 @@ TEST_P(UserFiles, SurviveTheRun) {
             EXPECT_TRUE(LoadedBytes(Path("chip.hex"), kS8253Flash) == image);
             break;
     }
-    if (c.serialMode) {
-        EXPECT_EQ(Read("mode.txt"), "simulated USB chip: serial mode\n");
+    if (!c.mode.empty()) {
+        EXPECT_EQ(Read("mode.txt"), "simulated USB chip: " + c.mode + "\n");
     }
 }
 
