@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstring>
@@ -12,7 +13,6 @@
 #include "programmer/cli/file_descriptor.h"
 #include "programmer/cli/interrupt_signals.h"
 #include "programmer/cli/output_files.h"
-#include "programmer/hex/image_sink.h"
 #include "programmer/hex/intel_hex_file.h"
 #include "programmer/hex/intel_hex_writer.h"
 #include "programmer/isp/memory_operations.h"
@@ -33,9 +33,8 @@ hex::LoadResult FileError(std::string_view text, std::string_view name, int erro
     return result;
 }
 
-// Feeds the file to the reader until the load ends or the file does, keeping what was read.
-hex::LoadResult ReadFile(const std::string& name, hex::IntelHexReader& reader,
-                         std::string& content) {
+// Feeds the file to the reader until the load ends or the file does.
+hex::LoadResult ReadFile(const std::string& name, hex::IntelHexReader& reader) {
     FileDescriptor fd;
     // Opening a FIFO waits for its writer; a signal ends the wait.
     while (!fd.valid()) {
@@ -62,28 +61,46 @@ hex::LoadResult ReadFile(const std::string& name, hex::IntelHexReader& reader,
         if (n == 0) {
             break;
         }
-        const std::string_view read(piece.data(), static_cast<size_t>(n));
-        content.append(read);
-        if (!reader.feed(read)) {
+        if (!reader.feed({piece.data(), static_cast<size_t>(n)})) {
             break;
         }
     }
     return reader.finish();
 }
 
+// Stores into the image and notes each record that reaches further than the ones before.
+class WatchingSink final : public hex::HexRecordSink {
+  public:
+    WatchingSink(programmer::MemoryImage& image, std::vector<ImageInput::RecordEnd>& furthest)
+        : image_(image), furthest_(furthest) {}
+    void store(uint32_t address, std::string_view twoChars) override {
+        image_.store(address, twoChars);
+    }
+    void dataRecord(int64_t line, uint32_t end) override {
+        if (furthest_.empty() || end > furthest_.back().end) {
+            furthest_.push_back({line, end});
+        }
+    }
+
+  private:
+    programmer::MemoryImage& image_;
+    std::vector<ImageInput::RecordEnd>& furthest_;
+};
+
 }  // namespace
 
 bool ImageInput::Read(programmer::MemoryImage& image, Console& console, bool report) {
     image.reset("FF");
-    if (source_.source == kTestProgramSource) {
-        return Load(image, console, report);
+    furthest_.clear();
+    if (source_.source != kTestProgramSource) {
+        const std::string name(source_.source);
+        console.step("reading " + name);
+        WatchingSink sink(image, furthest_);
+        hex::IntelHexReader reader(image.sizeBytes(), source_.kind, sink);
+        result_ = ReadFile(name, reader);
+        loaded_ = image;
     }
-    const std::string name(source_.source);
-    console.step("reading " + name);
-    content_.clear();
-    hex::ImageSink sink(image);
-    hex::IntelHexReader reader(image.sizeBytes(), source_.kind, sink);
-    return Take(ReadFile(name, reader, content_), image, console, report);
+    return Load(image, console, report);
 }
 
 bool ImageInput::Load(programmer::MemoryImage& image, Console& console, bool report) const {
@@ -96,9 +113,26 @@ bool ImageInput::Load(programmer::MemoryImage& image, Console& console, bool rep
         }
         return true;
     }
-    hex::ImageSink sink(image);
-    return Take(hex::ParseIntelHex(content_, image.sizeBytes(), source_.kind, sink), image, console,
-                report);
+    // The loader tests each record against the limit before its checksum, so the first record
+    // beyond the smaller limit, if it came before the read ended, is where the load fails.
+    const uint32_t limit = image.sizeBytes();
+    const auto beyond = std::find_if(furthest_.begin(), furthest_.end(),
+                                     [&](const RecordEnd& r) { return r.end > limit; });
+    if (beyond != furthest_.end()) {
+        hex::LoadResult refused;
+        refused.outcome = hex::LoadOutcome::Error;
+        refused.message = hex::AddressLimitMessage(source_.kind, beyond->line);
+        refused.line = beyond->line;
+        return Take(refused, image, console, report);
+    }
+    // Otherwise every byte stored lies below the limit, and the load is the read's.
+    for (uint32_t address = 0; address < limit && address < loaded_.sizeBytes(); ++address) {
+        if (loaded_.cellFlag(static_cast<int>(address % programmer::MemoryImage::kColumns),
+                             static_cast<int>(address / programmer::MemoryImage::kColumns))) {
+            image.store(address, loaded_.cellAt(address));
+        }
+    }
+    return Take(result_, image, console, report);
 }
 
 bool ImageInput::Take(const hex::LoadResult& result, programmer::MemoryImage& image,

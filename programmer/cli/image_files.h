@@ -4,10 +4,11 @@
 //
 // Each image file is read once, piece by piece, as the loader takes it: reading stops at the end
 // record or at the character that decides an error, so a device or a pipe that never ends
-// (/dev/zero) ends the load too. What was read is kept, so that the image can be loaded again
-// for the detected target from memory; a pipe or process substitution (`<(cat f.hex)`) is
-// read only once. A file that is not a regular file (a FIFO nobody writes to) may block; a
-// signal ends the wait.
+// (/dev/zero) ends the load too. The load is kept with the end of every record that reached
+// further than the ones before, which is all it takes to load the same file for a smaller
+// target (the detected one) without reading it again: a pipe or process substitution
+// (`<(cat f.hex)`) is read only once. A file that is not a regular file (a FIFO nobody writes
+// to) may block; a signal ends the wait.
 
 #include <cstdint>
 #include <filesystem>
@@ -37,8 +38,15 @@ class ImageInput {
     // the target assumed. Throws Interrupted between the pieces of the file and while waiting
     // for them.
     bool Read(programmer::MemoryImage& image, Console& console, bool report);
-    // Loads what Read read into the image again, for another size; reads nothing.
+    // Loads the source into the image again, as the loader would for the image's size (at most
+    // the one Read had), from what Read kept; reads nothing.
     bool Load(programmer::MemoryImage& image, Console& console, bool report) const;
+
+    // A data record that reached further than every one before it.
+    struct RecordEnd {
+        int64_t line;
+        uint32_t end;
+    };
 
   private:
     // Takes the loader's outcome as the window takes it: the image kept, or cleared and the
@@ -47,7 +55,9 @@ class ImageInput {
               bool report) const;
 
     ImageSource source_;
-    std::string content_;
+    hex::LoadResult result_;           // of the read
+    programmer::MemoryImage loaded_;   // the image as the read left it
+    std::vector<RecordEnd> furthest_;  // ends rising, line by line
 };
 
 // The value of every cell, address by address.

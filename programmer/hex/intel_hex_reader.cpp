@@ -149,11 +149,10 @@ void IntelHexReader::examineDataRecord() {
     const uint32_t address = static_cast<uint32_t>(fieldValue(kAddressPos, 4));
     // Both operands are at most 16 bits, so the sum cannot wrap.
     if (address + static_cast<uint32_t>(count) > addressLimit_) {
-        fail(OnLine(kind_ == MemoryKind::Flash ? "Překročení povolené FLASH adresy na řádku "
-                                               : "Překročení povolené EEPROM adresy na řádku ",
-                    result_.line));
+        fail(AddressLimitMessage(kind_, result_.line));
         return;
     }
+    sink_.dataRecord(result_.line, address + static_cast<uint32_t>(count));
     const size_t checksumPos = kDataPos + 2 * static_cast<size_t>(count);
     if (lineLength_ < checksumPos + 1) {
         fail(OnLine("Neúplný záznam na řádku ", result_.line));
@@ -174,6 +173,12 @@ void IntelHexReader::examineDataRecord() {
         sink_.store(address + static_cast<uint32_t>(i),
                     field(kDataPos + 2 * static_cast<size_t>(i), 2));
     }
+}
+
+std::string AddressLimitMessage(MemoryKind kind, int64_t line) {
+    return OnLine(kind == MemoryKind::Flash ? "Překročení povolené FLASH adresy na řádku "
+                                            : "Překročení povolené EEPROM adresy na řádku ",
+                  line);
 }
 
 LoadResult ParseIntelHex(std::string_view content, uint32_t addressLimit, MemoryKind kind,

@@ -38,6 +38,13 @@ class HexRecordSink {
     virtual ~HexRecordSink() = default;
     // One data byte: its two characters exactly as they stand in the file, letter case kept.
     virtual void store(uint32_t address, std::string_view twoChars) = 0;
+    // A data record that has passed the address test, before its checksum is tested: its line
+    // and the address just past its last byte. Enough to tell, without reading the file again,
+    // where the same file would fail against a smaller limit.
+    virtual void dataRecord(int64_t line, uint32_t end) {
+        static_cast<void>(line);
+        static_cast<void>(end);
+    }
 };
 
 // Only picks the wording of the address-limit message.
@@ -107,6 +114,9 @@ class IntelHexReader {
     size_t lineCharsRead_ = 0;  // with them
     std::array<char, kFieldChars> lineFields_{};
 };
+
+// The text of test 4 for the line.
+std::string AddressLimitMessage(MemoryKind kind, int64_t line);
 
 // The whole file content at once.
 LoadResult ParseIntelHex(std::string_view content, uint32_t addressLimit, MemoryKind kind,

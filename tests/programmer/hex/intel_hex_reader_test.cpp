@@ -250,6 +250,29 @@ TEST(IntelHexReader, StopsTakingInputOnceTheLoadHasEnded) {
     EXPECT_EQ(sink.stored, kExampleStored);
 }
 
+// Each data record that passed the address test is announced with its line and end, the one
+// whose checksum then fails included; one beyond the limit is not.
+TEST(IntelHexReader, AnnouncesDataRecordsBeforeTheirChecksum) {
+    using testing_support::RecordEnd;
+    struct Case {
+        std::string content;
+        std::vector<RecordEnd> records;
+    };
+    const Case cases[] = {
+        {kExample + "\n:0000000000\n" + DataRecord(0x0FF0, Pattern(16)) + "\n:00000001FF\n",
+         {{1, 0x33}, {2, 0}, {3, 0x1000}}},
+        {kExample + "\n:0300300002337A1F\n", {{1, 0x33}, {2, 0x33}}},
+        {kExample + "\n" + DataRecord(0x0FF1, Pattern(16)) + "\n", {{1, 0x33}}},
+        {":0200000400\n" + kExample + "\n", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.content);
+        RecordingSink sink;
+        ParseIntelHex(c.content, kAt89s51Flash, MemoryKind::Flash, sink);
+        EXPECT_EQ(sink.records, c.records);
+    }
+}
+
 // Input that never ends (a device, a pipe): the load ends at the character that decides it,
 // and the reader asks for no more.
 struct EndlessCase {
