@@ -7,7 +7,7 @@
 #include <string>
 
 #include "programmer/cli/interrupt_signals.h"
-#include "programmer/main/status_texts.h"
+#include "programmer/core/status_texts.h"
 
 namespace cli {
 

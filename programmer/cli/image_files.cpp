@@ -13,10 +13,10 @@
 #include "programmer/cli/file_descriptor.h"
 #include "programmer/cli/interrupt_signals.h"
 #include "programmer/cli/output_files.h"
+#include "programmer/core/test_program.h"
 #include "programmer/hex/intel_hex_file.h"
 #include "programmer/hex/intel_hex_writer.h"
 #include "programmer/isp/memory_operations.h"
-#include "programmer/main/test_program.h"
 
 namespace cli {
 

@@ -13,7 +13,7 @@
 #include "programmer/cli/cli_host.h"
 #include "programmer/cli/cli_options.h"
 #include "programmer/cli/console.h"
-#include "programmer/main/test_program.h"
+#include "programmer/core/test_program.h"
 #include "sim/sim_environment.h"
 
 namespace cli {
