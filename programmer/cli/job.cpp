@@ -85,7 +85,7 @@ bool CheckFiles(const Options& o, Console& console) {
             if (&other == &out) {
                 break;
             }
-            if (given(other) && (other.path == out.path || SameRegularFile(other.path, out.path))) {
+            if (given(other) && SameWrittenFile(other.path, out.path)) {
                 throw UsageError(std::string(other.option) + " and " + std::string(out.option) +
                                  " name the same file: " + out.path);
             }

@@ -51,6 +51,22 @@ bool WriteAll(int fd, std::string_view text) {
     return true;
 }
 
+// The run's own stdout or stderr, whatever name it goes by (/dev/stdout, /proc/self/fd/1, the
+// file the shell redirected it to), as a descriptor; -1 for any other file.
+int OwnOutput(const fs::path& path) {
+    struct stat named {};
+    if (::stat(path.c_str(), &named) != 0) {
+        return -1;
+    }
+    for (int fd : {STDOUT_FILENO, STDERR_FILENO}) {
+        struct stat open {};
+        if (::fstat(fd, &open) == 0 && open.st_dev == named.st_dev && open.st_ino == named.st_ino) {
+            return fd;
+        }
+    }
+    return -1;
+}
+
 std::string WriteDirectly(const fs::path& path, std::string_view text) {
     FileDescriptor fd(::open(path.c_str(), O_WRONLY | O_CLOEXEC));
     if (!fd.valid() || !WriteAll(fd.get(), text) || !fd.close()) {
@@ -104,6 +120,9 @@ std::string WriteReplacing(const fs::path& target, std::string_view text, const 
 }  // namespace
 
 std::string WhyNotWritable(const fs::path& path) {
+    if (OwnOutput(path) >= 0) {
+        return {};
+    }
     const fs::path target = Resolved(path);
     struct stat st {};
     if (::stat(target.c_str(), &st) == 0) {
@@ -134,6 +153,10 @@ std::string WhyNotWritable(const fs::path& path) {
 }
 
 std::string WriteWholeFile(const fs::path& path, std::string_view text) {
+    // Into the stream, in turn with the run's lines, as `>` would have put it.
+    if (const int fd = OwnOutput(path); fd >= 0) {
+        return WriteAll(fd, text) ? std::string() : Reason(errno);
+    }
     const fs::path target = Resolved(path);
     struct stat st {};
     if (::stat(target.c_str(), &st) != 0) {
@@ -153,6 +176,17 @@ bool SameRegularFile(const fs::path& a, const fs::path& b) {
     struct stat sb {};
     return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && S_ISREG(sa.st_mode) &&
            S_ISREG(sb.st_mode) && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+bool SameWrittenFile(const fs::path& a, const fs::path& b) {
+    if (OwnOutput(a) >= 0 && OwnOutput(a) == OwnOutput(b)) {
+        return false;  // a stream takes one text after the other
+    }
+    std::error_code error;
+    if (fs::exists(a, error) || fs::exists(b, error)) {
+        return SameRegularFile(a, b);
+    }
+    return fs::weakly_canonical(a, error) == fs::weakly_canonical(b, error) && !error;
 }
 
 }  // namespace cli

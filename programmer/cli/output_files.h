@@ -4,8 +4,10 @@
 // target, so that a write that fails (a full disk, a file size limit) leaves the file that was
 // there as it was and no temporary file behind. A symbolic link is followed and its target
 // replaced; an existing file keeps its permission bits, a new one gets those of the umask. A
-// path that exists and is no regular file (a terminal, /dev/stdout, a FIFO) is written
-// directly, since there is nothing there to keep. POSIX only.
+// path that exists and is no regular file (a terminal, a FIFO) is written directly, since there
+// is nothing there to keep, and a path that is the run's own stdout or stderr (/dev/stdout, or
+// the file the shell redirected it to) goes into that stream, after the lines before it. POSIX
+// only.
 
 #include <filesystem>
 #include <string>
@@ -22,5 +24,8 @@ std::string WriteWholeFile(const std::filesystem::path& path, std::string_view t
 
 // Both paths name one existing regular file, by its device and inode (links included).
 bool SameRegularFile(const std::filesystem::path& a, const std::filesystem::path& b);
+// Writing both paths would leave one file: the same existing regular file, or the same path
+// where nothing is yet. Two writes to the run's stdout or stderr leave both texts.
+bool SameWrittenFile(const std::filesystem::path& a, const std::filesystem::path& b);
 
 }  // namespace cli
