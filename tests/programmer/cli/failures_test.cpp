@@ -228,7 +228,9 @@ INSTANTIATE_TEST_SUITE_P(
         RehearsalCase{.name = "CellReadsBackWrong",
                       .args = {"--sim-fault", "bad-cell=flash:0003:80"},
                       .status = kVerification,
-                      .messages = {"Chyba ověření!", "write FLASH (page mode): ok"}},
+                      .messages = {"vornik-cli: FLASH differs at 0003h: read 7F, expected FF\n"
+                                   "vornik-cli: Chyba ověření!",
+                                   "write FLASH (page mode): ok"}},
         RehearsalCase{.name = "BitModeRefused",
                       .args = {"--target", "AT89S8253", "--sim-fault", "fail-call=SetBitMode:4:1"},
                       .status = kDevice,
