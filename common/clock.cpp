@@ -20,4 +20,10 @@ void SteadyClock::sleepUntil(Duration t) {
     }
 }
 
+void SteadyClock::elapseTo(Duration t) {
+    for (Duration left = t - now(); left > Duration::zero(); left = t - now()) {
+        std::this_thread::sleep_for(left);
+    }
+}
+
 }  // namespace common

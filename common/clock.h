@@ -21,8 +21,10 @@ class Clock {
     // t) and returns, so callers loop; the manual clock jumps to t at once.
     virtual void sleepUntil(Duration t) = 0;
 
-    // Modelled activity (a simulated wire transfer, a running CPU) has consumed time up to t.
-    // The manual clock moves forward to t; the steady clock ignores it, real time passes anyway.
+    // Modelled activity (a simulated wire transfer) lasts until t, and its caller may go on
+    // only then. The manual clock moves forward to t; the steady clock waits until real time
+    // reaches t, so that nothing modelled runs ahead of real time. A t already past costs
+    // nothing.
     virtual void elapseTo(Duration t) = 0;
 };
 
@@ -31,7 +33,7 @@ class SteadyClock final : public Clock {
     SteadyClock();
     Duration now() const override;
     void sleepUntil(Duration t) override;
-    void elapseTo(Duration) override {}
+    void elapseTo(Duration t) override;
 
   private:
     std::chrono::steady_clock::time_point epoch_;

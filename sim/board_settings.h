@@ -19,6 +19,8 @@ struct BoardSettings {
     // The vendor's driver without time-outs would wait for ever for bytes that never come; the
     // model returns what there is after this much modelled time, with FT_OK.
     Duration readTimeout = std::chrono::seconds(1);
+    // A read that waits for bytes looks at the queue again after each step of this much time.
+    Duration readPollStep = std::chrono::milliseconds(1);
     // FT_CyclePort: how long the device is off the bus before it enumerates again.
     Duration cycleDelay = std::chrono::seconds(2);
     // The driver's receive buffer; bytes beyond it are lost (counted as an overrun).

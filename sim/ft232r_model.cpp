@@ -199,12 +199,16 @@ void Ft232rModel::receiveFromTarget(std::span<const uint8_t> bytes, uint32_t bau
 }
 
 uint32_t Ft232rModel::read(uint8_t* out, uint32_t count, uint32_t limit) {
-    syncTime();
-    if (std::min<std::size_t>({count, limit, rx_.size()}) < count) {
-        wire_ += settings_.readTimeout;
-        counters_.readWaitTime += settings_.readTimeout;
+    // Bytes still to come are waited for in steps, each taking its time on the clock, until
+    // enough are queued or the read time-out has passed. A read cut short by a fault is a read
+    // that timed out: it waits the whole time-out.
+    const Duration deadline = syncTime() + settings_.readTimeout;
+    while ((limit < count || rx_.size() < count) && wire_ < deadline) {
+        const Duration before = wire_;
+        wire_ = std::min(deadline, wire_ + settings_.readPollStep);
         clock_.elapseTo(wire_);
         advance();
+        counters_.readWaitTime += wire_ - before;
     }
     const auto take = static_cast<uint32_t>(std::min<std::size_t>({count, limit, rx_.size()}));
     std::copy_n(rx_.begin(), take, out);

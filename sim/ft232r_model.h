@@ -65,7 +65,8 @@ class Ft232rModel {
     // outputs; in serial mode each byte goes out on TXD as one character.
     void write(std::span<const uint8_t> bytes);
     // Takes up to min(count, limit) queued bytes into out; when fewer are queued than count,
-    // the read first waits the modelled read time-out, and takes what arrived meanwhile.
+    // the read first waits until they are, at most the read time-out, and takes what arrived
+    // meanwhile. Each step of the wait takes its time on the clock.
     uint32_t read(uint8_t* out, uint32_t count, uint32_t limit);
     void purge(uint32_t mask);  // FT_PURGE_RX empties the receive queue; TX is always empty
     void resetDevice();         // empties the queues; mode, latch and line stay

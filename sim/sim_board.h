@@ -2,10 +2,11 @@
 // The simulated programming board: the FT232R model, the target in its socket, the
 // configuration EEPROM, the UART to the target, fault switches and counters. The board sits on
 // one clock; every driver call brings the modelled wire up to the clock's time (advance()), and
-// every transfer moves a manual clock on to the wire's time. A target that runs its own program
-// catches up at each driver call, so with the steady clock it keeps pace with real time as the
-// program polls the driver, and with a manual clock it runs exactly as far as the test moves
-// the clock.
+// every transfer ends only when the clock has reached the wire's time (Clock::elapseTo: a
+// manual clock moves on, the steady clock waits), so the wire never runs ahead of the clock. A
+// target that runs its own program catches up at each driver call, so with the steady clock it
+// keeps pace with real time as the program polls the driver, and with a manual clock it runs
+// exactly as far as the test moves the clock.
 //
 // A target that also implements UartPeer is connected to the chip's UART when it is put in
 // the socket. An AT89 in the socket is powered from the bus with the board: each arrival on

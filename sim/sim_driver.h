@@ -12,8 +12,9 @@
 //   FT_OK. A closed or unknown handle gives FT_INVALID_HANDLE. Handles are numbers in a table,
 //   never pointers, so a stale one is always detected.
 // - Read and Write set their count to 0 before anything else and report the bytes moved.
-//   A read of more bytes than are queued returns what there is with FT_OK after the board's
-//   modelled read time-out.
+//   A read of more bytes than are queued waits for them; it returns what there is with FT_OK
+//   after the board's read time-out. Reads and writes return only when the board's clock has
+//   reached the end of their time on the wire (on the steady clock that is real time).
 // - Invalid arguments give FT_INVALID_PARAMETER (null out-pointers, bit modes other than
 //   RESET and SYNC_BITBANG, unknown line codes, OpenEx by anything but the serial number), an
 //   unachievable rate FT_INVALID_BAUD_RATE.

@@ -9,11 +9,11 @@
 #include "programmer/cli/image_files.h"
 #include "programmer/cli/interrupt_signals.h"
 #include "programmer/cli/terminal_session.h"
+#include "programmer/core/link_action.h"
+#include "programmer/core/target_commands.h"
+#include "programmer/core/target_detection.h"
+#include "programmer/core/tool_messages.h"
 #include "programmer/isp/instructions.h"
-#include "programmer/main/target_detection.h"
-#include "programmer/tools/link_action.h"
-#include "programmer/tools/target_commands.h"
-#include "programmer/tools/tool_messages.h"
 
 namespace cli {
 
@@ -92,7 +92,12 @@ ExitStatus BoardSession::Run(int terminalInput) {
     }
     if (options_.terminal) {
         TerminalSession terminal(usb_, clock_, console_);
-        terminal.Run({options_.baud, options_.crlf, options_.terminalMilliseconds}, terminalInput);
+        // A target just reset gets its start-up time before the first character.
+        terminal.Run({.baud = options_.baud,
+                      .crToCrLf = options_.crlf,
+                      .milliseconds = options_.terminalMilliseconds,
+                      .startupMs = options_.reset ? options_.startupMilliseconds : 0},
+                     terminalInput);
         console_.result("terminal", kOk);
     }
     return ExitStatus::Success;

@@ -7,8 +7,9 @@
 #include <set>
 
 #include "programmer/cli/config_values.h"
-#include "programmer/tools/terminal_line.h"
+#include "programmer/core/terminal_line.h"
 #include "sim/at89/chip_kind.h"
+#include "sim/fault_spec.h"
 
 namespace cli {
 
@@ -125,6 +126,19 @@ constexpr std::array kBoardOptions{
                "at the end of the run, whatever its outcome, print the mode the simulated "
                "board's USB chip was left in",
                [](Options& o, std::string_view) { o.simReportMode = true; }},
+    OptionInfo{"sim-fault", "SPEC",
+               "arm the simulated board's fault switches, e.g. unplug-at-byte=5000, "
+               "short-write=N[:BYTES], short-read=N[:BYTES], fail-call=CALL[:STATUS[:N]][:sticky], "
+               "never-finish-write, bad-cell=MEMORY:ADDRESS[:MASK], joined by commas (default: "
+               "$VORNIK_SIM_FAULT)",
+               [](Options& o, std::string_view v) {
+                   try {
+                       sim::parseFaultSpec(v);
+                   } catch (const sim::FaultSpecError& e) {
+                       throw UsageError(e.what());
+                   }
+                   o.simFault = v;
+               }},
     OptionInfo{"sim-real-time", "",
                "the simulated board takes real time (default: modelled time, no waiting)",
                [](Options& o, std::string_view) { o.simRealTime = true; }},
@@ -199,6 +213,10 @@ constexpr std::array kOperationOptions{
                "terminal: end after this time (default: 1 s after the end of stdin with nothing "
                "received)",
                [](Options& o, std::string_view v) { o.terminalMilliseconds = ParseSeconds(v); }},
+    OptionInfo{"startup-time", "SECONDS",
+               "terminal after --reset: send nothing for this long while the target starts "
+               "(default 0.1)",
+               [](Options& o, std::string_view v) { o.startupMilliseconds = ParseSeconds(v); }},
 };
 
 constexpr std::array kOutputOptions{
@@ -258,10 +276,13 @@ void CheckCombination(const Options& o, const std::set<std::string_view>& given)
     if (o.eeprom == kTestProgramSource) {
         throw UsageError("the test program is a FLASH image");
     }
-    for (std::string_view terminalOnly : {"baud", "crlf", "terminal-time"}) {
+    for (std::string_view terminalOnly : {"baud", "crlf", "terminal-time", "startup-time"}) {
         if (given.contains(terminalOnly) && !o.terminal) {
             throw UsageError("--" + std::string(terminalOnly) + " needs --terminal");
         }
+    }
+    if (given.contains("startup-time") && !o.reset) {
+        throw UsageError("--startup-time needs --reset");
     }
     if (given.contains("byte-mode") && given.contains("page-mode")) {
         throw UsageError("--byte-mode and --page-mode exclude each other");
@@ -277,8 +298,9 @@ bool Options::NeedsLink() const {
 }
 
 bool Options::AnySimOption() const {
-    return simRealTime || simLoopback || simReportMode || !simFlashIn.empty() ||
-           !simEepromIn.empty() || !simFlashOut.empty() || !simEepromOut.empty();
+    return simRealTime || simLoopback || simReportMode || !simFault.empty() ||
+           !simFlashIn.empty() || !simEepromIn.empty() || !simFlashOut.empty() ||
+           !simEepromOut.empty();
 }
 
 bool Options::AnyOperation() const {

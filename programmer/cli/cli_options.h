@@ -10,8 +10,8 @@
 #include <string_view>
 #include <vector>
 
-#include "programmer/main/target_catalogue.h"
-#include "programmer/tools/config_bits.h"
+#include "programmer/core/config_bits.h"
+#include "programmer/core/target_catalogue.h"
 
 namespace cli {
 
@@ -30,6 +30,7 @@ struct Options {
     bool simLoopback = false;
     bool simReportMode = false;
     std::string simFlashIn, simEepromIn, simFlashOut, simEepromOut;
+    std::string simFault;  // empty: $VORNIK_SIM_FAULT, else none (sim/fault_spec.h)
 
     // Target.
     std::optional<programmer::Target> target;  // nothing: detected by its signature
@@ -59,6 +60,7 @@ struct Options {
     uint32_t baud = 300;
     bool crlf = false;
     std::optional<uint32_t> terminalMilliseconds;
+    uint32_t startupMilliseconds = 100;  // after --reset, before the terminal's first byte
 
     // Anything that needs the programming link (and so a known target).
     bool NeedsLink() const;

@@ -2,15 +2,16 @@
 
 #include <memory>
 
+#include "boards/driver_choice.h"
 #include "common/clock.h"
 #include "programmer/cli/board_session.h"
 #include "programmer/cli/cli_host.h"
 #include "programmer/cli/config_values.h"
 #include "programmer/cli/image_files.h"
 #include "programmer/cli/interrupt_signals.h"
+#include "sim/fault_spec.h"
 #include "sim/ft232r_model.h"
 #include "sim/sim_driver.h"
-#include "usb/driver_choice.h"
 
 namespace cli {
 
@@ -142,6 +143,13 @@ ExitStatus RunJob(const Options& options, const Environment& environment, Consol
         if (const ExitStatus status = simMemories.Preload(simDriver->board());
             status != ExitStatus::Success) {
             return status;
+        }
+        try {
+            sim::applyFaults(sim::parseFaultSpec(options.simFault.empty() ? environment.simFault
+                                                                          : options.simFault),
+                             simDriver->board());
+        } catch (const sim::FaultSpecError& e) {
+            throw UsageError(e.what());
         }
     }
     // The simulated chip is saved and the board's state reported however the run ends, so

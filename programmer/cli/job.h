@@ -11,10 +11,12 @@
 
 namespace cli {
 
-// What the environment chooses when the options do not: $VORNIK_DRIVER, $VORNIK_SIM_TARGET.
+// What the environment chooses when the options do not: $VORNIK_DRIVER, $VORNIK_SIM_TARGET,
+// $VORNIK_SIM_FAULT.
 struct Environment {
     std::string driver;
     std::string simTarget;
+    std::string simFault;
 };
 
 // Runs the options on the board; `terminalInput` is the descriptor the terminal mode reads.

@@ -41,7 +41,9 @@ int main(int argc, char** argv) {
         const cli::InterruptSignals signals;
         try {
             return cli::ToInt(cli::RunJob(
-                options, {EnvironmentValue("VORNIK_DRIVER"), EnvironmentValue("VORNIK_SIM_TARGET")},
+                options,
+                {EnvironmentValue("VORNIK_DRIVER"), EnvironmentValue("VORNIK_SIM_TARGET"),
+                 EnvironmentValue("VORNIK_SIM_FAULT")},
                 console, STDIN_FILENO));
         } catch (const cli::UsageError& e) {
             console.error(e.what());

@@ -10,9 +10,9 @@
 
 #include "programmer/cli/interrupt_signals.h"
 #include "programmer/cli/utf8_text.h"
-#include "programmer/tools/terminal_line.h"
-#include "programmer/tools/terminal_text.h"
-#include "programmer/tools/windows1250.h"
+#include "programmer/core/terminal_line.h"
+#include "programmer/core/terminal_text.h"
+#include "programmer/core/windows1250.h"
 
 namespace cli {
 
@@ -86,7 +86,7 @@ void TerminalSession::Run(const TerminalSettings& settings, int inputFd) {
         } else if (!input.open() && now - lastActivity >= milliseconds(kQuietEndMs)) {
             break;
         }
-        if (input.open()) {
+        if (input.open() && now - start >= milliseconds(settings.startupMs)) {
             send(decoder.Decode(input.Read(milliseconds(kTickMs))));
             if (!input.open()) {
                 send(decoder.Finish());

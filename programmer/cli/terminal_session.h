@@ -16,6 +16,10 @@ struct TerminalSettings {
     uint32_t baud = 300;
     bool crToCrLf = false;                 // "CR=CR+LF"
     std::optional<uint32_t> milliseconds;  // run this long; else until the input ends
+    // The input is held back this long from the start (what the target receives is shown
+    // meanwhile): a target just out of reset runs its start-up code before it switches its
+    // UART on, and characters that arrive earlier are received out of frame.
+    uint32_t startupMs = 0;
 };
 
 class TerminalSession {

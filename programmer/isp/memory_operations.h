@@ -16,9 +16,9 @@
 #include <string_view>
 
 #include "common/hex_to_int.h"
+#include "programmer/image/memory_image.h"
 #include "programmer/isp/instructions.h"
 #include "programmer/isp/isp_link.h"
-#include "programmer/main/memory_image.h"
 
 namespace isp {
 

@@ -52,6 +52,9 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"ImageWithoutAction", {"--erase", "--flash", "a.hex"}, "needs --write"},
         UsageCase{"BadBaud", {"--terminal", "--baud", "1234"}, "unsupported baud rate '1234'"},
         UsageCase{"UnknownFuse", {"--write-fuses", "turbo"}, "unknown fuse 'turbo'"},
+        UsageCase{"StartupTimeWithoutReset",
+                  {"--terminal", "--startup-time", "0.2"},
+                  "--startup-time needs --reset"},
         UsageCase{"NoEepromOnS52",
                   {"--target", "AT89S52", "--read-eeprom", "x.hex"},
                   "the AT89S52 has no data EEPROM"},
@@ -175,6 +178,73 @@ INSTANTIATE_TEST_SUITE_P(
                    {"--driver", "sim", "--sim-target", "none", "--target", "AT89S8253",
                     "--no-signature-check", "--byte-mode", "--write", "--flash", "@test-program"},
                    {"Vypršel časový limit zápisu bloku!", "write FLASH (byte mode): FAILED"}}),
+    [](const auto& info) { return info.param.name; });
+
+// Faults rehearsed without C++: the simulated board's switches from --sim-fault or, as the
+// windows take them, from VORNIK_SIM_FAULT.
+struct RehearsalCase {
+    std::string name;
+    std::vector<std::string> args{};
+    std::vector<std::string> environment{};
+    int status = 0;
+    std::vector<std::string> messages{};
+};
+void PrintTo(const RehearsalCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class RehearsedFaults : public CliTest, public ::testing::WithParamInterface<RehearsalCase> {};
+
+TEST_P(RehearsedFaults, FailAsOnABoardWithThatFault) {
+    const RehearsalCase& c = GetParam();
+    std::vector<std::string> args{"--driver", "sim",     "--erase",      "--write",
+                                  "--verify", "--flash", "@test-program"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const CliResult r = Run(args, {}, c.environment);
+    EXPECT_EQ(r.status, c.status) << r.out << r.err;
+    for (const std::string& message : c.messages) {
+        EXPECT_THAT(r.out + r.err, HasSubstr(message));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RehearsedFaults,
+    ::testing::Values(
+        // Detection, set-up and erase take under 1,000 bytes; the first page write is cut.
+        RehearsalCase{.name = "UnplugDuringTheWrite",
+                      .args = {"--sim-fault", "unplug-at-byte=2000"},
+                      .status = kDevice,
+                      .messages = {"Chyba zápisu!", "write FLASH (page mode): FAILED"}},
+        RehearsalCase{.name = "WriteNeverFinishes",
+                      .args = {"--sim-fault", "never-finish-write"},
+                      .status = kDevice,
+                      .messages = {"Vypršel časový limit zápisu bloku!",
+                                   "verify FLASH (page mode): skipped"}},
+        RehearsalCase{.name = "CellReadsBackWrong",
+                      .args = {"--sim-fault", "bad-cell=flash:0003:80"},
+                      .status = kVerification,
+                      .messages = {"Chyba ověření!", "write FLASH (page mode): ok"}},
+        RehearsalCase{.name = "BitModeRefused",
+                      .args = {"--target", "AT89S8253", "--sim-fault", "fail-call=SetBitMode:4:1"},
+                      .status = kDevice,
+                      .messages = {"Chyba inicializace programování!"}},
+        RehearsalCase{.name = "FromTheEnvironment",
+                      .environment = {"VORNIK_SIM_FAULT=bad-cell=flash:0003:80"},
+                      .status = kVerification,
+                      .messages = {"Chyba ověření!"}},
+        RehearsalCase{.name = "OptionBeforeEnvironment",
+                      .args = {"--sim-fault", "never-finish-write"},
+                      .environment = {"VORNIK_SIM_FAULT=bad-cell=flash:0003:80"},
+                      .status = kDevice,
+                      .messages = {"Vypršel časový limit zápisu bloku!"}},
+        RehearsalCase{.name = "CellOutsideTheChip",
+                      .args = {"--sim-target", "AT89S51", "--sim-fault", "bad-cell=flash:1000"},
+                      .status = kUsage,
+                      .messages = {"the chip's memory has no cell 1000h (4096 bytes)"}},
+        RehearsalCase{.name = "BadSpec",
+                      .args = {"--sim-fault", "short-read=0"},
+                      .status = kUsage,
+                      .messages = {"bad simulated fault 'short-read=0': not a count from 1 '0'"}}),
     [](const auto& info) { return info.param.name; });
 
 TEST_F(CliTest, ReportsABackendThatIsNotThere) {

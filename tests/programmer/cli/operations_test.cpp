@@ -9,7 +9,7 @@
 #include <gmock/gmock.h>
 
 #include "cli_runner.h"
-#include "programmer/main/test_program.h"
+#include "programmer/core/test_program.h"
 
 namespace cli_test {
 namespace {

@@ -43,6 +43,34 @@ TEST_F(TestProgram, AnswersGarbageToATerminalAtAnotherRate) {
     EXPECT_THAT(r.out, Not(HasSubstr("Hello")));
 }
 
+// A program that switches its UART on 20 ms after the reset: the terminal holds its input for
+// the start-up time, or the characters arrive before the receiver listens.
+struct StartupCase {
+    std::string name;
+    std::vector<std::string> extra;
+    bool received;  // the whole text comes back
+};
+
+class StartupTime : public cli_test::CliTest, public ::testing::WithParamInterface<StartupCase> {};
+
+TEST_P(StartupTime, DecidesWhetherInputRightAfterTheResetIsReceived) {
+    std::vector<std::string> args = Args(LATE_ECHO_IHX, "2400");
+    args.insert(args.end(), GetParam().extra.begin(), GetParam().extra.end());
+    const cli_test::CliResult r = RunSim("AT89S52", args, "HAL9000");
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string shown = r.out.substr(r.out.find("reset: ok\n") + 10);
+    EXPECT_EQ(shown.starts_with("HAL9000\nterminal: ok"), GetParam().received) << shown;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, StartupTime,
+    ::testing::Values(
+        StartupCase{.name = "Default", .extra = {}, .received = true},
+        StartupCase{.name = "LongEnough", .extra = {"--startup-time", "0.03"}, .received = true},
+        // The first characters go by before the receiver is on.
+        StartupCase{.name = "None", .extra = {"--startup-time", "0"}, .received = false}),
+    [](const auto& info) { return info.param.name; });
+
 #ifdef GREETING_IHX
 struct GreetingCase {
     std::string chip;

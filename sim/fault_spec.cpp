@@ -1,0 +1,212 @@
+#include "sim/fault_spec.h"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cstdio>
+#include <string>
+
+#include "sim/sim_board.h"
+
+namespace sim {
+
+namespace {
+
+std::vector<std::string_view> Split(std::string_view text, char separator) {
+    std::vector<std::string_view> parts;
+    for (;;) {
+        const size_t at = text.find(separator);
+        parts.push_back(text.substr(0, at));
+        if (at == std::string_view::npos) {
+            return parts;
+        }
+        text.remove_prefix(at + 1);
+    }
+}
+
+[[noreturn]] void Refuse(std::string_view fault, std::string_view why) {
+    throw FaultSpecError("bad simulated fault '" + std::string(fault) + "': " + std::string(why));
+}
+
+template <class T>
+T Number(std::string_view fault, std::string_view text, int base, T low, T high,
+         std::string_view what) {
+    if (base == 16 && (text.starts_with("0x") || text.starts_with("0X"))) {
+        text.remove_prefix(2);
+    }
+    uint64_t value = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value, base);
+    if (text.empty() || ec != std::errc{} || end != text.data() + text.size() || value < low ||
+        value > high) {
+        Refuse(fault, std::string(what) + " '" + std::string(text) + "'");
+    }
+    return static_cast<T>(value);
+}
+
+uint64_t Count(std::string_view fault, std::string_view text) {
+    return Number<uint64_t>(fault, text, 10, 1, UINT64_MAX, "not a count from 1");
+}
+
+constexpr std::array<std::string_view, 6> kFaultNames{
+    "unplug-at-byte", "short-write", "short-read", "fail-call", "never-finish-write", "bad-cell"};
+
+struct MemoryName {
+    std::string_view name;
+    at89::Memory memory;
+};
+constexpr std::array kMemories{
+    MemoryName{"flash", at89::Memory::Code},
+    MemoryName{"eeprom", at89::Memory::Eeprom},
+    MemoryName{"user-signature", at89::Memory::UserSignature},
+};
+
+FaultSpec::Short ShortTransfer(std::string_view fault, const std::vector<std::string_view>& args) {
+    if (args.size() > 2) {
+        Refuse(fault, "give N[:BYTES]");
+    }
+    FaultSpec::Short s{.nth = Count(fault, args[0])};
+    if (args.size() == 2) {
+        s.bytes = Number<uint32_t>(fault, args[1], 10, 0, UINT32_MAX, "not a byte count");
+    }
+    return s;
+}
+
+FaultSpec::CallFailure CallFailure(std::string_view fault, std::vector<std::string_view> args) {
+    FaultSpec::CallFailure f;
+    if (args.size() > 1 && args.back() == "sticky") {
+        f.sticky = true;
+        args.pop_back();
+    }
+    if (args.size() > 3) {
+        Refuse(fault, "give CALL[:STATUS[:N]][:sticky]");
+    }
+    const auto call = ftCallFromName(args[0]);
+    if (!call) {
+        Refuse(fault, "no driver call '" + std::string(args[0]) + "' (FT_Write, Write, ...)");
+    }
+    f.call = *call;
+    if (args.size() >= 2) {
+        f.status = Number<usb::FtStatus>(fault, args[1], 10, 1, usb::FT_DEVICE_LIST_NOT_READY,
+                                         "not a failure status (1 to 19)");
+    }
+    if (args.size() == 3) {
+        f.nth = Count(fault, args[2]);
+    }
+    return f;
+}
+
+FaultSpec::BadCell BadCell(std::string_view fault, const std::vector<std::string_view>& args) {
+    if (args.size() < 2 || args.size() > 3) {
+        Refuse(fault, "give MEMORY:ADDRESS[:MASK]");
+    }
+    FaultSpec::BadCell cell;
+    bool known = false;
+    for (const MemoryName& m : kMemories) {
+        if (args[0] == m.name) {
+            cell.memory = m.memory;
+            known = true;
+        }
+    }
+    if (!known) {
+        Refuse(fault, "no memory '" + std::string(args[0]) + "' (flash, eeprom, user-signature)");
+    }
+    cell.address = Number<uint16_t>(fault, args[1], 16, 0, 0xFFFF, "not a hex address");
+    if (args.size() == 3) {
+        cell.xorMask = Number<uint8_t>(fault, args[2], 16, 1, 0xFF, "not a hex mask from 01");
+    }
+    return cell;
+}
+
+template <class T>
+void SetOnce(std::optional<T>& slot, T value, std::string_view fault) {
+    if (slot) {
+        Refuse(fault, "given twice");
+    }
+    slot = value;
+}
+
+}  // namespace
+
+bool FaultSpec::empty() const {
+    return *this == FaultSpec{};
+}
+
+FaultSpec parseFaultSpec(std::string_view text) {
+    FaultSpec spec;
+    if (text.empty()) {
+        return spec;
+    }
+    for (std::string_view fault : Split(text, ',')) {
+        const size_t eq = fault.find('=');
+        const std::string_view name = fault.substr(0, eq);
+        const std::vector<std::string_view> args = eq == std::string_view::npos
+                                                       ? std::vector<std::string_view>{}
+                                                       : Split(fault.substr(eq + 1), ':');
+        if (std::find(kFaultNames.begin(), kFaultNames.end(), name) == kFaultNames.end()) {
+            std::string known;
+            for (std::string_view n : kFaultNames) {
+                known.append(known.empty() ? "" : ", ").append(n);
+            }
+            Refuse(fault, "unknown (" + known + ")");
+        }
+        const bool takesValue = name != "never-finish-write";
+        if (takesValue == args.empty()) {
+            Refuse(fault, takesValue ? "needs a value after '='" : "takes no value");
+        }
+        if (name == "unplug-at-byte") {
+            if (args.size() != 1) {
+                Refuse(fault, "give N");
+            }
+            SetOnce(spec.unplugAtByte, Count(fault, args[0]), fault);
+        } else if (name == "short-write") {
+            SetOnce(spec.shortWrite, ShortTransfer(fault, args), fault);
+        } else if (name == "short-read") {
+            SetOnce(spec.shortRead, ShortTransfer(fault, args), fault);
+        } else if (name == "fail-call") {
+            spec.failCalls.push_back(CallFailure(fault, args));
+        } else if (name == "never-finish-write") {
+            spec.neverFinishWrites = true;
+        } else {
+            spec.badCells.push_back(BadCell(fault, args));
+        }
+    }
+    return spec;
+}
+
+void applyFaults(const FaultSpec& spec, SimBoard& board) {
+    at89::At89Chip* chip = board.at89Chip();
+    if ((spec.neverFinishWrites || !spec.badCells.empty()) && chip == nullptr) {
+        throw FaultSpecError("bad simulated fault: the socket holds no AT89 for a chip fault");
+    }
+    for (const FaultSpec::BadCell& cell : spec.badCells) {
+        const size_t size = chip->memory(cell.memory).size();
+        if (cell.address >= size) {
+            char address[8];
+            std::snprintf(address, sizeof address, "%04Xh", static_cast<unsigned>(cell.address));
+            throw FaultSpecError("bad simulated fault: the chip's memory has no cell " +
+                                 std::string(address) + " (" + std::to_string(size) + " bytes)");
+        }
+    }
+    BoardFaults& faults = board.faults();
+    if (spec.unplugAtByte) {
+        faults.unplugAtByte(*spec.unplugAtByte);
+    }
+    if (spec.shortWrite) {
+        faults.shortWriteAt(spec.shortWrite->nth, spec.shortWrite->bytes);
+    }
+    if (spec.shortRead) {
+        faults.shortReadAt(spec.shortRead->nth, spec.shortRead->bytes);
+    }
+    for (const FaultSpec::CallFailure& f : spec.failCalls) {
+        faults.failCall(f.call, f.status, f.nth, f.sticky);
+    }
+    if (chip != nullptr) {
+        at89::ChipFaults& chipFaults = chip->settings().faults;
+        chipFaults.neverFinishWrites = chipFaults.neverFinishWrites || spec.neverFinishWrites;
+        for (const FaultSpec::BadCell& cell : spec.badCells) {
+            chipFaults.wrongCells.push_back({cell.memory, cell.address, cell.xorMask});
+        }
+    }
+}
+
+}  // namespace sim

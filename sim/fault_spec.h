@@ -1,0 +1,78 @@
+#pragma once
+// The simulated board's fault switches written as text, so that a script or a teacher can
+// rehearse a failure without C++ (vornik-cli --sim-fault SPEC, VORNIK_SIM_FAULT=SPEC for the
+// windows). A SPEC is one or more faults joined by commas:
+//
+//   unplug-at-byte=N              the board leaves the bus just before the Nth byte written
+//   short-write=N[:BYTES]         the Nth write transfer moves only BYTES bytes (default 0)
+//   short-read=N[:BYTES]          the Nth read transfer hands over at most BYTES (default 0)
+//   fail-call=CALL[:STATUS[:N]][:sticky]
+//                                 the Nth call (default 1st) of CALL (FT_Write or Write, ...)
+//                                 returns the vendor status STATUS (default 4, FT_IO_ERROR);
+//                                 sticky: every later call of it fails too
+//   never-finish-write            the chip's write cycles never end
+//   bad-cell=MEMORY:ADDRESS[:MASK]
+//                                 the cell of flash, eeprom or user-signature at ADDRESS (hex)
+//                                 reads back XOR MASK (hex, default 01)
+//
+// Counts (N) run from the moment the faults are applied, which for vornik-cli and the windows
+// is when the board is made: the connection's own transfers count too.
+
+#include <cstdint>
+#include <optional>
+#include <stdexcept>
+#include <string_view>
+#include <vector>
+
+#include "sim/at89/chip_settings.h"
+#include "sim/ft_call.h"
+#include "usb/ft_types.h"
+
+namespace sim {
+
+class SimBoard;
+
+struct FaultSpec {
+    struct Short {
+        uint64_t nth = 1;
+        uint32_t bytes = 0;
+        bool operator==(const Short&) const = default;
+    };
+    struct CallFailure {
+        FtCall call = FtCall::Open;
+        usb::FtStatus status = usb::FT_IO_ERROR;
+        uint64_t nth = 1;
+        bool sticky = false;
+        bool operator==(const CallFailure&) const = default;
+    };
+    struct BadCell {
+        at89::Memory memory = at89::Memory::Code;
+        uint16_t address = 0;
+        uint8_t xorMask = 0x01;
+        bool operator==(const BadCell&) const = default;
+    };
+
+    std::optional<uint64_t> unplugAtByte{};
+    std::optional<Short> shortWrite{};
+    std::optional<Short> shortRead{};
+    std::vector<CallFailure> failCalls{};
+    bool neverFinishWrites = false;
+    std::vector<BadCell> badCells{};
+
+    bool empty() const;
+    bool operator==(const FaultSpec&) const = default;
+};
+
+// A SPEC that cannot be read or applied; the text says why, in English.
+class FaultSpecError : public std::invalid_argument {
+  public:
+    using std::invalid_argument::invalid_argument;
+};
+
+// Throws FaultSpecError. An empty text is no fault.
+FaultSpec parseFaultSpec(std::string_view text);
+// Arms the faults on the board and on the AT89 in its socket. Throws FaultSpecError for a
+// chip fault with no AT89 in the socket or a cell outside its memory.
+void applyFaults(const FaultSpec& spec, SimBoard& board);
+
+}  // namespace sim

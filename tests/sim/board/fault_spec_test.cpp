@@ -1,0 +1,141 @@
+// The fault switches as text: what each SPEC arms, what is refused and why.
+
+#include <gmock/gmock.h>
+
+#include <string>
+
+#include "sim/fault_spec.h"
+#include "sim/sim_environment.h"
+
+namespace sim::testing {
+namespace {
+
+using ::testing::HasSubstr;
+using Memory = at89::Memory;
+
+struct ParseCase {
+    std::string text;
+    FaultSpec expected;
+};
+void PrintTo(const ParseCase& c, std::ostream* os) {
+    *os << "'" << c.text << "'";
+}
+
+class Parse : public ::testing::TestWithParam<ParseCase> {};
+
+TEST_P(Parse, ArmsWhatTheTextSays) {
+    EXPECT_EQ(parseFaultSpec(GetParam().text), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Parse,
+    ::testing::Values(
+        ParseCase{"", {}}, ParseCase{"unplug-at-byte=5000", {.unplugAtByte = 5000}},
+        ParseCase{"short-write=3", {.shortWrite = FaultSpec::Short{.nth = 3, .bytes = 0}}},
+        ParseCase{"short-read=2:64", {.shortRead = FaultSpec::Short{.nth = 2, .bytes = 64}}},
+        ParseCase{"fail-call=FT_SetBitMode", {.failCalls = {{.call = FtCall::SetBitMode}}}},
+        ParseCase{"fail-call=Write:10:3:sticky",
+                  {.failCalls = {{.call = FtCall::Write,
+                                  .status = usb::FT_FAILED_TO_WRITE_DEVICE,
+                                  .nth = 3,
+                                  .sticky = true}}}},
+        ParseCase{"fail-call=Read:sticky", {.failCalls = {{.call = FtCall::Read, .sticky = true}}}},
+        ParseCase{"never-finish-write", {.neverFinishWrites = true}},
+        ParseCase{"bad-cell=flash:1FFF",
+                  {.badCells = {{.memory = Memory::Code, .address = 0x1FFF, .xorMask = 0x01}}}},
+        ParseCase{"bad-cell=eeprom:0x7FF:80",
+                  {.badCells = {{.memory = Memory::Eeprom, .address = 0x7FF, .xorMask = 0x80}}}},
+        // Several at once; calls and cells may repeat.
+        ParseCase{
+            "unplug-at-byte=1,fail-call=Purge,fail-call=Purge:4:2,"
+            "bad-cell=user-signature:3F:FF,never-finish-write",
+            {.unplugAtByte = 1,
+             .failCalls = {{.call = FtCall::Purge}, {.call = FtCall::Purge, .nth = 2}},
+             .neverFinishWrites = true,
+             .badCells = {{.memory = Memory::UserSignature, .address = 0x3F, .xorMask = 0xFF}}}}));
+
+struct RefusalCase {
+    std::string text;
+    std::string message;
+};
+void PrintTo(const RefusalCase& c, std::ostream* os) {
+    *os << "'" << c.text << "'";
+}
+
+class Refusal : public ::testing::TestWithParam<RefusalCase> {};
+
+TEST_P(Refusal, NamesTheFaultAndWhatIsWrong) {
+    try {
+        parseFaultSpec(GetParam().text);
+        ADD_FAILURE() << "accepted";
+    } catch (const FaultSpecError& e) {
+        EXPECT_THAT(e.what(), HasSubstr(GetParam().message));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Refusal,
+    ::testing::Values(
+        RefusalCase{"unplug", "bad simulated fault 'unplug': unknown (unplug-at-byte"},
+        RefusalCase{"unplug-at-byte", "'unplug-at-byte': needs a value after '='"},
+        RefusalCase{"unplug-at-byte=", "not a count from 1 ''"},
+        RefusalCase{"unplug-at-byte=0", "not a count from 1 '0'"},
+        RefusalCase{"unplug-at-byte=12k", "not a count from 1 '12k'"},
+        RefusalCase{"unplug-at-byte=1:2", "give N"},
+        RefusalCase{"short-write=1,short-write=2", "'short-write=2': given twice"},
+        RefusalCase{"short-read=1:2:3", "give N[:BYTES]"},
+        RefusalCase{"short-read=1:-1", "not a byte count '-1'"},
+        RefusalCase{"fail-call=FT_Frobnicate", "no driver call 'FT_Frobnicate'"},
+        RefusalCase{"fail-call=Write:0", "not a failure status (1 to 19) '0'"},
+        RefusalCase{"fail-call=Write:20", "not a failure status (1 to 19) '20'"},
+        RefusalCase{"fail-call=Write:4:1:2", "give CALL[:STATUS[:N]][:sticky]"},
+        RefusalCase{"never-finish-write=1", "'never-finish-write=1': takes no value"},
+        RefusalCase{"bad-cell=flash", "give MEMORY:ADDRESS[:MASK]"},
+        RefusalCase{"bad-cell=ram:10", "no memory 'ram'"},
+        RefusalCase{"bad-cell=flash:G0", "not a hex address 'G0'"},
+        RefusalCase{"bad-cell=flash:10000", "not a hex address '10000'"},
+        RefusalCase{"bad-cell=flash:10:00", "not a hex mask from 01 '00'"},
+        RefusalCase{"never-finish-write,,short-read=1", "bad simulated fault '': unknown"}));
+
+TEST(ApplyFaults, ArmsTheBoardAndTheChipInItsSocket) {
+    SimEnvironment env(at89::ChipKind::AT89S52);
+    applyFaults(parseFaultSpec("short-read=1:5,never-finish-write,bad-cell=flash:1234:80"),
+                env.board);
+    EXPECT_TRUE(env.board.faults().armed());
+    const at89::ChipFaults& faults = env.board.at89Chip()->settings().faults;
+    EXPECT_TRUE(faults.neverFinishWrites);
+    ASSERT_EQ(faults.wrongCells.size(), 1u);
+    EXPECT_EQ(faults.wrongCells[0].address, 0x1234);
+    EXPECT_EQ(faults.wrongCells[0].xorMask, 0x80);
+}
+
+struct ApplyRefusalCase {
+    at89::ChipKind chip;
+    std::string text;
+    std::string message;
+};
+
+class ApplyRefusal : public ::testing::TestWithParam<ApplyRefusalCase> {};
+
+TEST_P(ApplyRefusal, ArmsNothing) {
+    SimEnvironment env(GetParam().chip);
+    try {
+        applyFaults(parseFaultSpec(GetParam().text), env.board);
+        ADD_FAILURE() << "applied";
+    } catch (const FaultSpecError& e) {
+        EXPECT_THAT(e.what(), HasSubstr(GetParam().message));
+    }
+    EXPECT_FALSE(env.board.faults().armed());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ApplyRefusal,
+    ::testing::Values(ApplyRefusalCase{at89::ChipKind::None, "unplug-at-byte=9,never-finish-write",
+                                       "the socket holds no AT89"},
+                      ApplyRefusalCase{at89::ChipKind::AT89S52, "short-write=1,bad-cell=flash:2000",
+                                       "no cell 2000h (8192 bytes)"},
+                      ApplyRefusalCase{at89::ChipKind::AT89S52, "bad-cell=eeprom:0",
+                                       "no cell 0000h (0 bytes)"}));
+
+}  // namespace
+}  // namespace sim::testing
