@@ -51,7 +51,13 @@ BoardSession::BoardSession(const Options& options, usb::FtDriver& driver, common
       host_(clock, console, dialogs_, marks_, images),
       usb_(driver, dialogs_),
       link_(usb_, host_),
-      sequence_(link_, host_) {}
+      sequence_(link_, host_) {
+    if (options.fast) {
+        // Polls sized from the exchanges the link times on the run's clock.
+        sequence_.operations().UseStrategy(isp::Strategy::Fast, &clock);
+        sequence_.operations().SetCrystal(options.crystalHz);
+    }
+}
 
 BoardSession::~BoardSession() {
     if (open_) {

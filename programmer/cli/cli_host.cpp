@@ -1,6 +1,7 @@
 #include "programmer/cli/cli_host.h"
 
 #include <chrono>
+#include <cstdio>
 
 #include "programmer/cli/interrupt_signals.h"
 
@@ -66,6 +67,14 @@ void CliHost::SetStatus(int kind, uint32_t percent) {
 void CliHost::SetVerifyStatus(bool ok) {
     report_.verify = ok;
     report_.verifyDifference = !ok && dialogs_.errorCount() > errorsAtVerifyStart_;
+}
+
+void CliHost::ShowVerifyDifference(std::string_view memory, const isp::VerifyDifference& d) {
+    char text[96];
+    std::snprintf(text, sizeof text, "%.*s differs at %04Xh: read %02X, expected %02X",
+                  static_cast<int>(memory.size()), memory.data(), static_cast<unsigned>(d.address),
+                  static_cast<unsigned>(d.read), static_cast<unsigned>(d.expected));
+    console_.error(text);
 }
 
 bool CliHost::S8253Checked() const {

@@ -72,6 +72,8 @@ class CliHost final : public isp::IspHost, public isp::ExecuteHost, public tools
     void SetProgramStatus(bool ok) override { report_.program = ok; }
     void SetVerifyStatus(bool ok) override;
     void SetReadStatusInVerify(bool ok) override { report_.read = ok; }
+    // Printed as an error line before the verification's "Chyba ověření!".
+    void ShowVerifyDifference(std::string_view memory, const isp::VerifyDifference& d) override;
     // No lock-bit controls to reset before an erase; no memory pages to show.
     void ResetLockBits() override {}
     void ShowMemoryPage(int) override {}

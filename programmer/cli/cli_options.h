@@ -41,6 +41,8 @@ struct Options {
     std::string eeprom;
     bool acceptMissingEnd = false;
     std::optional<bool> pageMode;  // nothing: page mode where the target offers it
+    bool fast = false;             // the fast strategy instead of the window's exchanges
+    uint32_t crystalHz = 12'000'000;
 
     // Operations, run in this order.
     bool detect = false;

@@ -52,6 +52,11 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"ImageWithoutAction", {"--erase", "--flash", "a.hex"}, "needs --write"},
         UsageCase{"BadBaud", {"--terminal", "--baud", "1234"}, "unsupported baud rate '1234'"},
         UsageCase{"UnknownFuse", {"--write-fuses", "turbo"}, "unknown fuse 'turbo'"},
+        UsageCase{
+            "CrystalWithoutFast", {"--erase", "--crystal", "11.0592"}, "--crystal needs --fast"},
+        UsageCase{"BadCrystal",
+                  {"--erase", "--fast", "--crystal", "40"},
+                  "bad crystal '40' (MHz from 3 to 33"},
         UsageCase{"StartupTimeWithoutReset",
                   {"--terminal", "--startup-time", "0.2"},
                   "--startup-time needs --reset"},
@@ -223,7 +228,9 @@ INSTANTIATE_TEST_SUITE_P(
         RehearsalCase{.name = "CellReadsBackWrong",
                       .args = {"--sim-fault", "bad-cell=flash:0003:80"},
                       .status = kVerification,
-                      .messages = {"Chyba ověření!", "write FLASH (page mode): ok"}},
+                      .messages = {"vornik-cli: FLASH differs at 0003h: read 7F, expected FF\n"
+                                   "vornik-cli: Chyba ověření!",
+                                   "write FLASH (page mode): ok"}},
         RehearsalCase{.name = "BitModeRefused",
                       .args = {"--target", "AT89S8253", "--sim-fault", "fail-call=SetBitMode:4:1"},
                       .status = kDevice,

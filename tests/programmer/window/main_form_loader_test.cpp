@@ -2,10 +2,12 @@
 // line rules are tested with the reader.
 
 #include <QDir>
+#include <QFileDialog>
 #include <QTemporaryDir>
 #include <cstdio>
 #include <fstream>
 
+#include "common/qt/qt_dialogs.h"
 #include "main_form_fixture.h"
 
 namespace programmer::testing {
@@ -59,7 +61,15 @@ TEST_F(LoaderTest, CancelledDialogKeepsTheImage) {
     EXPECT_EQ(dialogs.fileRequests[0].title, "Načíst FLASH");
     EXPECT_EQ(dialogs.fileRequests[1].title, "Načíst EEPROM");
     for (const auto& request : dialogs.fileRequests) {
-        EXPECT_EQ(request.filter, "Hex soubor (*.hex)");
+        // The design's filter in force; SDCC's output and every file a choice away.
+        QFileDialog shown;
+        common::QtDialogs::SetUpFileDialog(shown, request);
+        EXPECT_EQ(shown.nameFilters(),
+                  (QStringList{QStringLiteral("Hex soubor (*.hex)"),
+                               QString::fromUtf8("Výstup překladače SDCC (*.ihx)"),
+                               QString::fromUtf8("Všechny soubory (*)")}));
+        EXPECT_EQ(shown.selectedNameFilter(), QStringLiteral("Hex soubor (*.hex)"));
+        EXPECT_EQ(shown.windowTitle().toStdString(), request.title);
         EXPECT_EQ(request.initialDirectory, QDir::currentPath().toStdString());
         EXPECT_TRUE(request.readOnlyShownChecked);
     }
