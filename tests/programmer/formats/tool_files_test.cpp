@@ -95,6 +95,14 @@ INSTANTIATE_TEST_SUITE_P(
         return name;
     });
 
+}  // namespace
+
+void PrintTo(ImageFormat format, std::ostream* os) {
+    *os << FormatName(format);
+}
+
+namespace {
+
 // What a read-back file holds loads back into the same memory, every byte marked loaded.
 class RoundTrip : public ::testing::TestWithParam<ImageFormat> {};
 
