@@ -7,9 +7,9 @@
 
 #include "common/clock.h"
 #include "common/recording_dialogs.h"
+#include "programmer/image/memory_image.h"
 #include "programmer/isp/execute_sequence.h"
 #include "programmer/isp/isp_host.h"
-#include "programmer/main/memory_image.h"
 
 namespace bench {
 

@@ -9,11 +9,11 @@
 #include "programmer/cli/image_files.h"
 #include "programmer/cli/interrupt_signals.h"
 #include "programmer/cli/terminal_session.h"
+#include "programmer/core/link_action.h"
+#include "programmer/core/target_commands.h"
+#include "programmer/core/target_detection.h"
+#include "programmer/core/tool_messages.h"
 #include "programmer/isp/instructions.h"
-#include "programmer/main/target_detection.h"
-#include "programmer/tools/link_action.h"
-#include "programmer/tools/target_commands.h"
-#include "programmer/tools/tool_messages.h"
 
 namespace cli {
 
@@ -51,7 +51,13 @@ BoardSession::BoardSession(const Options& options, usb::FtDriver& driver, common
       host_(clock, console, dialogs_, marks_, images),
       usb_(driver, dialogs_),
       link_(usb_, host_),
-      sequence_(link_, host_) {}
+      sequence_(link_, host_) {
+    if (options.fast) {
+        // Polls sized from the exchanges the link times on the run's clock.
+        sequence_.operations().UseStrategy(isp::Strategy::Fast, &clock);
+        sequence_.operations().SetCrystal(options.crystalHz);
+    }
+}
 
 BoardSession::~BoardSession() {
     if (open_) {

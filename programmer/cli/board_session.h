@@ -10,9 +10,9 @@
 #include "programmer/cli/cli_options.h"
 #include "programmer/cli/console.h"
 #include "programmer/cli/exit_status.h"
+#include "programmer/core/target_marks.h"
 #include "programmer/isp/execute_sequence.h"
 #include "programmer/isp/isp_link.h"
-#include "programmer/main/target_marks.h"
 #include "usb/ft_driver.h"
 #include "usb/usb_device.h"
 

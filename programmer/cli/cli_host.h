@@ -8,12 +8,12 @@
 #include "common/clock.h"
 #include "programmer/cli/cli_dialogs.h"
 #include "programmer/cli/console.h"
+#include "programmer/core/target_catalogue.h"
+#include "programmer/core/target_marks.h"
+#include "programmer/core/tool_host.h"
+#include "programmer/image/memory_image.h"
 #include "programmer/isp/execute_sequence.h"
 #include "programmer/isp/isp_host.h"
-#include "programmer/main/memory_image.h"
-#include "programmer/main/target_catalogue.h"
-#include "programmer/main/target_marks.h"
-#include "programmer/tools/tool_host.h"
 
 namespace cli {
 

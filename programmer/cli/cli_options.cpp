@@ -7,7 +7,7 @@
 #include <set>
 
 #include "programmer/cli/config_values.h"
-#include "programmer/tools/terminal_line.h"
+#include "programmer/core/terminal_line.h"
 #include "sim/at89/chip_kind.h"
 #include "sim/fault_spec.h"
 
@@ -59,6 +59,17 @@ uint32_t ParseBaud(std::string_view text) {
                          "' (300, 600, 1200, 2400, 4800 or 9600)");
     }
     return value;
+}
+
+uint32_t ParseMegahertz(std::string_view text) {
+    // The AT89 family runs from 3 to 33 MHz; a crystal outside that is a typing error.
+    double mhz = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), mhz);
+    if (ec != std::errc{} || end != text.data() + text.size() || mhz < 3 || mhz > 33) {
+        throw UsageError("bad crystal '" + std::string(text) +
+                         "' (MHz from 3 to 33, e.g. 11.0592)");
+    }
+    return static_cast<uint32_t>(mhz * 1e6 + 0.5);
 }
 
 uint32_t ParseSeconds(std::string_view text) {
@@ -168,6 +179,14 @@ constexpr std::array kImageOptions{
     OptionInfo{"page-mode", "",
                "program, verify and read in pages (AT89S8253; the default where offered)",
                [](Options& o, std::string_view) { o.pageMode = true; }},
+    OptionInfo{"fast", "",
+               "poll each write only as long as the chip's longest write takes on this link, "
+               "read in pages (default: the window's exchanges, 22 polls a byte, 27 a page)",
+               [](Options& o, std::string_view) { o.fast = true; }},
+    OptionInfo{"crystal", "MHZ",
+               "the target's crystal, which sets the AT89S51/52's longest write for --fast "
+               "(default 12)",
+               [](Options& o, std::string_view v) { o.crystalHz = ParseMegahertz(v); }},
 };
 
 constexpr std::array kOperationOptions{
@@ -283,6 +302,9 @@ void CheckCombination(const Options& o, const std::set<std::string_view>& given)
     }
     if (given.contains("startup-time") && !o.reset) {
         throw UsageError("--startup-time needs --reset");
+    }
+    if (given.contains("crystal") && !o.fast) {
+        throw UsageError("--crystal needs --fast");
     }
     if (given.contains("byte-mode") && given.contains("page-mode")) {
         throw UsageError("--byte-mode and --page-mode exclude each other");

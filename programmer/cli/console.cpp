@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <string>
 
-#include "programmer/main/status_texts.h"
+#include "programmer/core/status_texts.h"
 
 namespace cli {
 

@@ -4,11 +4,11 @@
 #include <string>
 
 #include "programmer/cli/cli_options.h"
+#include "programmer/core/test_program.h"
 #include "programmer/hex/image_sink.h"
 #include "programmer/hex/intel_hex_file.h"
 #include "programmer/hex/intel_hex_writer.h"
 #include "programmer/isp/memory_operations.h"
-#include "programmer/main/test_program.h"
 
 namespace cli {
 

@@ -10,7 +10,7 @@
 
 #include "programmer/cli/console.h"
 #include "programmer/hex/intel_hex_reader.h"
-#include "programmer/main/memory_image.h"
+#include "programmer/image/memory_image.h"
 
 namespace cli {
 

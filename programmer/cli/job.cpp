@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "boards/driver_choice.h"
 #include "common/clock.h"
 #include "programmer/cli/board_session.h"
 #include "programmer/cli/cli_host.h"
@@ -11,7 +12,6 @@
 #include "sim/fault_spec.h"
 #include "sim/ft232r_model.h"
 #include "sim/sim_driver.h"
-#include "usb/driver_choice.h"
 
 namespace cli {
 

@@ -7,9 +7,9 @@
 #include <cstdint>
 #include <string_view>
 
+#include "programmer/image/memory_image.h"
 #include "programmer/isp/isp_link.h"
 #include "programmer/isp/memory_operations.h"
-#include "programmer/main/memory_image.h"
 
 namespace isp {
 

@@ -52,6 +52,11 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"ImageWithoutAction", {"--erase", "--flash", "a.hex"}, "needs --write"},
         UsageCase{"BadBaud", {"--terminal", "--baud", "1234"}, "unsupported baud rate '1234'"},
         UsageCase{"UnknownFuse", {"--write-fuses", "turbo"}, "unknown fuse 'turbo'"},
+        UsageCase{
+            "CrystalWithoutFast", {"--erase", "--crystal", "11.0592"}, "--crystal needs --fast"},
+        UsageCase{"BadCrystal",
+                  {"--erase", "--fast", "--crystal", "40"},
+                  "bad crystal '40' (MHz from 3 to 33"},
         UsageCase{"StartupTimeWithoutReset",
                   {"--terminal", "--startup-time", "0.2"},
                   "--startup-time needs --reset"},

@@ -7,7 +7,7 @@
 #include <QTest>
 #include <string>
 
-#include "programmer/main/execute_commands.h"
+#include "programmer/window/execute_commands.h"
 #include "tests/programmer/tools/tools_fixture.h"
 
 namespace firmware::testing {

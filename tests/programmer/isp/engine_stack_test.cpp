@@ -326,11 +326,12 @@ TEST_F(EngineStackTest, AWriteThatDoesNotCompleteInThePollWindowTimesOut) {
         {"FLASH page mode, never", ChipKind::AT89S8253, true, false, never},
         {"EEPROM byte mode, never", ChipKind::AT89S8253, false, true, never},
         {"EEPROM page mode, never", ChipKind::AT89S8253, true, true, never},
-        // Longer than 22 polls (1.88 ms) and 27 polls (2.3 ms) at 1.5 MHz.
-        {"AT89S51 byte write of 3 ms", ChipKind::AT89S51, false, false,
-         [](auto& s) { s.byteWriteTime = std::chrono::milliseconds(3); }},
-        {"page write of 5 ms", ChipKind::AT89S8253, true, false,
-         [](auto& s) { s.pageWriteTime = std::chrono::milliseconds(5); }},
+        // Far longer than the polls and re-polls allow: 22 polls on the AT89S51/52, four
+        // times the AT89S8253's longest page write (18 ms at the nominal 1.5 MHz).
+        {"AT89S51 byte write of 30 ms", ChipKind::AT89S51, false, false,
+         [](auto& s) { s.byteWriteTime = std::chrono::milliseconds(30); }},
+        {"page write of 100 ms", ChipKind::AT89S8253, true, false,
+         [](auto& s) { s.pageWriteTime = std::chrono::milliseconds(100); }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -11,7 +11,7 @@
 
 #include "sim/ft232r_eeprom.h"
 #include "sim/sim_driver.h"
-#include "tests/configurator/written_record.h"
+#include "tests/configurator/record/written_record.h"
 #include "tests/support/record_with_buffers.h"
 #include "tests/usb/libftdi/libftdi_environment.h"
 
