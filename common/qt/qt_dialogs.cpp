@@ -20,6 +20,10 @@ std::optional<std::string> QtDialogs::openFile(const OpenFileRequest& request) {
     QFileDialog dialog(parent_, QString::fromStdString(request.title),
                        QString::fromStdString(request.initialDirectory),
                        QString::fromStdString(request.filter));
+    // Qt's own dialog on every desktop: in Czech like the rest of the program (a desktop's native
+    // dialog speaks the desktop's language) and keeping its history only for this run (a
+    // native one records it in the desktop's recent files).
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setOption(QFileDialog::ReadOnly, request.readOnlyShownChecked);
