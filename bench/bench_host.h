@@ -46,6 +46,7 @@ class BenchHost final : public isp::IspHost, public isp::ExecuteHost {
     void SetProgramStatus(bool ok) override { programmed = ok; }
     void SetVerifyStatus(bool ok) override { verified = ok; }
     void SetReadStatusInVerify(bool ok) override { read = ok; }
+    void ShowVerifyDifference(std::string_view, const isp::VerifyDifference&) override {}
     void ResetLockBits() override {}
     void ShowMemoryPage(int) override {}
     const programmer::MemoryImage& FlashImage() const override { return flash_; }

@@ -9,7 +9,6 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QScreen>
-#include <QStatusBar>
 #include <QStyle>
 #include <QTableView>
 #include <QTimer>
@@ -18,6 +17,7 @@
 #include <array>
 #include <utility>
 
+#include "common/qt/status_panels.h"
 #include "configurator/window/field_table_model.h"
 
 namespace configurator {
@@ -25,7 +25,6 @@ namespace configurator {
 namespace {
 
 constexpr int kEditColumnWidth = 176;
-constexpr int kPanelWidths[2] = {502, 150};  // at the window's full width
 
 template <typename Widget>
 Widget* Named(Widget* widget, const char* name) {
@@ -252,22 +251,12 @@ QWidget* MainForm::BuildFieldGrid() {
 }
 
 void MainForm::BuildStatusBar() {
-    StatusBar_ = Named(new QStatusBar, "StatusBar");
-    StatusBar_->setSizeGripEnabled(false);
-    const char* const names[] = {"StatusBar_Panel0", "StatusBar_Panel1"};
-    for (int i = 0; i < 2; ++i) {
-        panels_[i] = Named(new QLabel, names[i]);
-        panels_[i]->setAlignment(Qt::AlignCenter);
-        panels_[i]->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-        panels_[i]->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-        StatusBar_->addWidget(panels_[i], kPanelWidths[i]);
-    }
-    panels_[1]->setText(Text("Verze 1.0"));
-    setStatusBar(StatusBar_);
+    statusBar_ = new common::StatusPanels({{"", 502}, {"Verze 1.0", 150}}, this);
+    setStatusBar(statusBar_);
 }
 
 QString MainForm::panelText(int panel) const {
-    return panels_[panel]->text();
+    return statusBar_->panel(panel)->text();
 }
 
 void MainForm::FormCreate() {
@@ -290,7 +279,7 @@ void MainForm::SetStatus(const char* text, const QColor& color) {
 void MainForm::SetDeviceState(bool connected) {
     const char* state = connected ? "Zařízení připojeno" : "Žádné zařízení";
     setWindowTitle(Text("Tarnel - ") + Text(state));
-    panels_[0]->setText(Text(state));
+    statusBar_->panel(0)->setText(Text(state));
 }
 
 void MainForm::SetButtonsEnabled(bool zadat, bool boardButtons) {

@@ -24,9 +24,12 @@ class QAction;
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class QStatusBar;
 class QTableView;
 class QTimer;
+
+namespace common {
+class StatusPanels;
+}
 
 namespace configurator {
 
@@ -103,8 +106,7 @@ class MainForm final : public QMainWindow {
     QPushButton* Program_Button_ = nullptr;
     QTableView* EEPROM_StringGrid_ = nullptr;
     QLabel* Status_Label_ = nullptr;
-    QStatusBar* StatusBar_ = nullptr;
-    QLabel* panels_[2] = {nullptr, nullptr};
+    common::StatusPanels* statusBar_ = nullptr;
     QAction* About_MenuItem_ = nullptr;
     QTimer* DeviceScan_Timer_ = nullptr;
     // A button that had the focus when it was disabled; it takes the focus back when enabled.

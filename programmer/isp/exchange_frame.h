@@ -128,6 +128,9 @@ bool RunReads(IspLink& link, Kind kind, Units& units, uint32_t unitCount, int32_
         }
         host.SetStatus(StatusKind(kind), Percent(unit, last));
         if (!ok) {
+            if constexpr (requires { units.sink.ReportDifference(); }) {
+                units.sink.ReportDifference();
+            }
             ShowError(link, "Chyba ověření!");
             return false;
         }

@@ -150,8 +150,19 @@ struct PageWrites {
 // Where a read byte goes: compared with an image, or stored into the read-back grid.
 struct CompareWith {
     const MemoryImage& image;
-    bool operator()(uint32_t address, uint8_t value) const {
-        return value == CellValue(image, address);
+    const std::function<void(const VerifyDifference&)>& report;
+    VerifyDifference found{};
+
+    bool operator()(uint32_t address, uint8_t value) {
+        const uint8_t expected = CellValue(image, address);
+        found = {address, expected, value};
+        return value == expected;
+    }
+    // The byte that stopped the comparison, to whoever asked to know it.
+    void ReportDifference() const {
+        if (report) {
+            report(found);
+        }
     }
 };
 
@@ -293,8 +304,8 @@ bool MemoryOperations::Program_PageMode(const MemoryImage& image, uint16_t pageS
 
 bool MemoryOperations::FastVerify(const MemoryImage& image, uint8_t readInstruction) {
     const PageRead page = PageReadFor(link_.host().S8253Checked(), readInstruction);
-    return ReadPages(link_, Kind::Verification, CompareWith{image}, image.sizeBytes(), page.shape,
-                     page.instruction, &rate_);
+    return ReadPages(link_, Kind::Verification, CompareWith{image, differenceReport_},
+                     image.sizeBytes(), page.shape, page.instruction, &rate_);
 }
 
 bool MemoryOperations::FastReads(MemoryImage& readBack, uint8_t readInstruction) {
@@ -307,7 +318,8 @@ bool MemoryOperations::Verify_ByteMode(const MemoryImage& image, uint8_t readIns
     if (strategy_ == Strategy::Fast) {
         return FastVerify(image, readInstruction);
     }
-    ByteReads<CompareWith> units{link_, {image}, readInstruction, link_.AnswerSample()};
+    ByteReads<CompareWith> units{
+        link_, {image, differenceReport_}, readInstruction, link_.AnswerSample()};
     return RunReads(link_, Kind::Verification, units, image.sizeBytes(), kByteReadUnitSize,
                     nullptr);
 }
@@ -317,8 +329,9 @@ bool MemoryOperations::Verify_PageMode(const MemoryImage& image, uint16_t pageSi
     if (!UsablePageSize(image, pageSize)) {
         return false;
     }
-    return ReadPages(link_, Kind::Verification, CompareWith{image}, image.sizeBytes(),
-                     {pageSize, 3, kS8253AnswerSample}, readInstruction, timed());
+    return ReadPages(link_, Kind::Verification, CompareWith{image, differenceReport_},
+                     image.sizeBytes(), {pageSize, 3, kS8253AnswerSample}, readInstruction,
+                     timed());
 }
 
 bool MemoryOperations::S8253_ReadEEPROM_ByteMode(MemoryImage& readBack) {

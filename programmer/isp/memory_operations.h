@@ -20,6 +20,7 @@
 // programming mode (SetupConnection).
 
 #include <cstdint>
+#include <functional>
 #include <string_view>
 
 #include "common/hex_to_int.h"
@@ -46,6 +47,14 @@ class CellConversionError : public common::HexConversionError {
 // The value of the image's byte at the address; throws CellConversionError.
 uint8_t CellValue(const programmer::MemoryImage& image, uint32_t address);
 
+// The first byte of a memory that a verification read back other than the image holds it.
+struct VerifyDifference {
+    uint32_t address = 0;
+    uint8_t expected = 0;  // the image's byte
+    uint8_t read = 0;      // the target's
+    bool operator==(const VerifyDifference&) const = default;
+};
+
 enum class Strategy { Window, Fast };
 
 // Writes their own exchange did not confirm, since the operations were made.
@@ -70,6 +79,12 @@ class MemoryOperations {
     }
 
     explicit MemoryOperations(IspLink& link) : link_(link) {}
+
+    // Told the first difference a verification finds, once the status line shows where the
+    // verification stopped and before its error dialog.
+    void setDifferenceReport(std::function<void(const VerifyDifference&)> report) {
+        differenceReport_ = std::move(report);
+    }
 
     // The strategy of the operations from now on (the window's by default). The fast one
     // learns the link's rate from the exchanges it times on the clock; without a clock it
@@ -110,6 +125,7 @@ class MemoryOperations {
     LinkRate rate_;
     uint32_t crystalHz_ = kBoardCrystalHz;
     RepollCounts repolls_;
+    std::function<void(const VerifyDifference&)> differenceReport_;
 };
 
 }  // namespace isp

@@ -49,6 +49,11 @@ void ExecuteCommands::SetReadStatusInVerify(bool ok) {
     form_.SetReadStatusInVerify(ok);
 }
 
+void ExecuteCommands::ShowVerifyDifference(std::string_view memory,
+                                           const isp::VerifyDifference& d) {
+    form_.ShowVerifyDifference(memory, d.address, d.expected, d.read);
+}
+
 void ExecuteCommands::ResetLockBits() {
     if (resetLockBits_) {
         resetLockBits_();

@@ -30,6 +30,7 @@ class ExecuteCommands final : private isp::ExecuteHost {
     void SetProgramStatus(bool ok) override;
     void SetVerifyStatus(bool ok) override;
     void SetReadStatusInVerify(bool ok) override;
+    void ShowVerifyDifference(std::string_view memory, const isp::VerifyDifference& d) override;
     void ResetLockBits() override;
     void ShowMemoryPage(int index) override;
     const MemoryImage& FlashImage() const override;

@@ -45,6 +45,8 @@ class HexAddressModel final : public QAbstractTableModel {
     HexAddressModel(const HexImageModel& data, int digits, bool redWhenRowLoaded,
                     QObject* parent = nullptr);
 
+    int digits() const { return digits_; }
+
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;

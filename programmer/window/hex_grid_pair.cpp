@@ -14,9 +14,11 @@ namespace {
 // Data cells are drawn 2 pixels right and 3 down from their corner, address labels as given.
 constexpr QPoint kDataTextOffset{2, 3};
 
-void SetUpGrid(HexGridView& grid, QAbstractItemModel& model, int columnWidth, QPoint textOffset) {
+void SetUpGrid(HexGridView& grid, QAbstractItemModel& model, int columnWidth, QPoint textOffset,
+               int characters) {
     grid.setModel(&model);
-    grid.setItemDelegate(new HexCellDelegate(textOffset, &grid));
+    // The cell is the column without its grid line.
+    grid.setItemDelegate(new HexCellDelegate(textOffset, columnWidth - 1, characters, &grid));
     grid.horizontalHeader()->hide();
     grid.verticalHeader()->hide();
     for (QHeaderView* header : {grid.horizontalHeader(), grid.verticalHeader()}) {
@@ -62,11 +64,11 @@ HexGridPair::HexGridPair(const Names& names, HexImageModel& data, HexAddressMode
     address_->setObjectName(names.addressGrid);
     data_->setObjectName(names.dataGrid);
 
-    SetUpGrid(*address_, address, kAddressColumnWidth, addressTextOffset);
+    SetUpGrid(*address_, address, kAddressColumnWidth, addressTextOffset, address.digits());
     address_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     address_->setFixedSize(kAddressColumnWidth + 2 * address_->frameWidth(), GridHeight(*address_));
 
-    SetUpGrid(*data_, data, kDataColumnWidth, kDataTextOffset);
+    SetUpGrid(*data_, data, kDataColumnWidth, kDataTextOffset, 2);
     data_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     data_->setFixedSize(MemoryImage::kColumns * kDataColumnWidth +
                             data_->verticalScrollBar()->sizeHint().width() +

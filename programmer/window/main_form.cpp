@@ -17,13 +17,13 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
-#include <QStatusBar>
 #include <QTabWidget>
 #include <QTimer>
 #include <QVBoxLayout>
 
 #include "common/hex_to_int.h"
 #include "common/qt/guarded_application.h"
+#include "common/qt/status_panels.h"
 #include "programmer/core/status_texts.h"
 #include "programmer/core/test_program.h"
 #include "programmer/core/tool_windows.h"
@@ -42,6 +42,7 @@ constexpr const char* kCaptionNoBoard = "Vornik - Žádné zařízení";
 constexpr const char* kCaptionBoard = "Vornik - Zařízení připojeno";
 constexpr const char* kPanelNoBoard = "Žádné zařízení";
 constexpr const char* kPanelBoard = "Zařízení připojeno";
+constexpr const char* kDetectionStatus = "Zjišťuji typ mikrokontroléru…";
 
 QString Text(std::string_view text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
@@ -142,7 +143,9 @@ MainForm::~MainForm() = default;
 
 void MainForm::FormCreate() {
     loadHexFileDialog_.title = "Otevřít HEX soubor";
-    loadHexFileDialog_.filter = "Hex soubor (*.hex)";
+    // SDCC, the compiler our users have, writes its Intel HEX output as .ihx.
+    loadHexFileDialog_.filter =
+        "Hex soubor (*.hex);;Výstup překladače SDCC (*.ihx);;Všechny soubory (*)";
     loadHexFileDialog_.initialDirectory = QDir::currentPath().toStdString();
     loadHexFileDialog_.readOnlyShownChecked = true;
 
@@ -367,25 +370,13 @@ void MainForm::BuildCentralArea() {
 }
 
 void MainForm::BuildStatusBar() {
-    QStatusBar* bar = Named(new QStatusBar(this), "StatusBar");
-    bar->setSizeGripEnabled(false);
-    setStatusBar(bar);
-    const std::array<std::pair<const char*, int>, 3> design{
-        {{kPanelNoBoard, 387}, {"AT89S8253", 200}, {"Verze 1.0", 150}}};
-    for (size_t i = 0; i < design.size(); ++i) {
-        auto* panel = new QLabel(QString::fromUtf8(design[i].first), bar);
-        panel->setObjectName(QStringLiteral("StatusBar_Panel%1").arg(i));
-        panel->setAlignment(Qt::AlignCenter);
-        panel->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
-        // The panels share the bar in their design proportions.
-        panel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-        bar->addWidget(panel, design[i].second);
-        panels_[i] = panel;
-    }
+    statusBar_ = new common::StatusPanels(
+        {{kPanelNoBoard, 387}, {"AT89S8253", 200}, {"Verze 1.0", 150}}, this);
+    setStatusBar(statusBar_);
 }
 
 QString MainForm::panelText(int panel) const {
-    return panels_[panel]->text();
+    return statusBar_->panel(panel)->text();
 }
 
 HexGridPair* MainForm::gridPair(Page page) const {
@@ -404,7 +395,7 @@ HexGridPair* MainForm::gridPair(Page page) const {
 
 void MainForm::SetCaptionAndPanel(bool connected) {
     setWindowTitle(QString::fromUtf8(connected ? kCaptionBoard : kCaptionNoBoard));
-    panels_[0]->setText(QString::fromUtf8(connected ? kPanelBoard : kPanelNoBoard));
+    statusBar_->panel(0)->setText(QString::fromUtf8(connected ? kPanelBoard : kPanelNoBoard));
 }
 
 void MainForm::DeviceScan_Timer() {
@@ -514,6 +505,17 @@ void MainForm::SetStatus(int kind, uint32_t percent) {
                            QString::number(p) + QLatin1Char('%'));
 }
 
+void MainForm::ShowVerifyDifference(std::string_view memory, uint32_t address, uint8_t expected,
+                                    uint8_t read) {
+    const QString where =
+        memory == "FLASH" ? QStringLiteral("ve FLASH") : QStringLiteral("v ") + Text(memory);
+    auto hex = [](uint32_t value, int digits) {
+        return QStringLiteral("%1").arg(value, digits, 16, QLatin1Char('0')).toUpper();
+    };
+    Status_Label_->setText(QString::fromUtf8("Rozdíl %1 na %2h:\npřečteno %3, má být %4")
+                               .arg(where, hex(address, 4), hex(read, 2), hex(expected, 2)));
+}
+
 void MainForm::SetProgramStatus(bool ok) {
     SetResult(ProgramStatus_Label_, ok, "Zapsáno", "Nezapsáno");
 }
@@ -589,7 +591,7 @@ void MainForm::SelectTarget(Target target) {
         ReadEEPROM_CheckBox_->setChecked(false);
     }
     ShowPage(kEepromPage, kFlashPage);
-    panels_[1]->setText(Text(info.name));
+    statusBar_->panel(1)->setText(Text(info.name));
     marks_.setChecked(target, true);
     marks_.setDefault(target);
     if (deviceConnected_) {
@@ -616,10 +618,17 @@ void MainForm::VerifyMCU_Disabled_MenuItemClick() {
 DetectionResult MainForm::AutodetectMCU() {
     // Detection holds the link and may reset the images, so no other command may start while
     // its waits and its dialog let events through: it runs inside the operation bracket, which
-    // also stops the nested scan ticks.
+    // also stops the nested scan ticks. Its tries take one to three and a half seconds with
+    // every control greyed, so the status line says what is going on.
     InterfaceAndTimerControl(false);
-    const DetectionResult result = programmer::AutodetectMCU(
-        link_, marks_, dialogs_, [this](Target target) { SelectTarget(target); });
+    Status_Label_->setText(QString::fromUtf8(kDetectionStatus));
+    const DetectionResult result =
+        programmer::AutodetectMCU(link_, marks_, dialogs_, [this](Target target) {
+            // The selection clears the status line; detection lasts until its dialog closes.
+            SelectTarget(target);
+            Status_Label_->setText(QString::fromUtf8(kDetectionStatus));
+        });
+    SetStatus(0, 0);
     InterfaceAndTimerControl(true);
     return result;
 }

@@ -37,6 +37,10 @@ class QRadioButton;
 class QTabWidget;
 class QTimer;
 
+namespace common {
+class StatusPanels;
+}
+
 namespace hex {
 struct LoadResult;
 }
@@ -95,6 +99,10 @@ class MainForm final : public QMainWindow, public isp::IspHost {
     void SetProgramStatus(bool ok);
     void SetVerifyStatus(bool ok);
     void SetReadStatusInVerify(bool ok);
+    // The status line names the first byte a verification found differing, until the next
+    // status: "Rozdíl ve FLASH na 01A5h:" and "přečteno 00, má být 3C" below it.
+    void ShowVerifyDifference(std::string_view memory, uint32_t address, uint8_t expected,
+                              uint8_t read);
 
     // Target selection; a click by the program runs the same handler as the user's.
     void S51_MenuItemClick();
@@ -240,7 +248,7 @@ class MainForm final : public QMainWindow, public isp::IspHost {
     HexGridPair* readEepromGrids_ = nullptr;
     QLineEdit* GoAddr_Edit_ = nullptr;
     QPushButton* GoAddr_Button_ = nullptr;
-    QLabel* panels_[3] = {};
+    common::StatusPanels* statusBar_ = nullptr;
     QTimer* deviceScan_ = nullptr;
     QTimer* Wait_Timer_ = nullptr;
 };

@@ -160,8 +160,14 @@ TEST_F(TarnelTest, IsLaidOutAsTheFinishedTool) {
     EXPECT_EQ(edit("Description_Edit")->maxLength(), 64);
     EXPECT_EQ(edit("Serial_Edit")->maxLength(), 16);
     EXPECT_EQ(edit("MaxPower_Edit")->maxLength(), 3);
-    EXPECT_NE(child<QStatusBar>("StatusBar"), nullptr);
     EXPECT_EQ(child<QAction>("About_MenuItem")->text(), QString::fromUtf8("O Programu"));
+    // The two panels stand edge to edge in their design widths and end at the window's edge.
+    form.show();
+    auto* statusBar = child<QStatusBar>("StatusBar");
+    EXPECT_EQ(statusBar->width(), 652);
+    EXPECT_EQ(child<QLabel>("StatusBar_Panel0")->geometry(), QRect(0, 0, 502, statusBar->height()));
+    EXPECT_EQ(child<QLabel>("StatusBar_Panel1")->geometry(),
+              QRect(502, 0, 150, statusBar->height()));
 
     auto* grid = child<QTableView>("EEPROM_StringGrid");
     EXPECT_FALSE(grid->focusPolicy() & Qt::TabFocus);

@@ -6,6 +6,7 @@
 #include <cctype>
 #include <cstdio>
 #include <memory>
+#include <ostream>
 #include <random>
 #include <string>
 #include <vector>
@@ -155,6 +156,10 @@ struct RoundTripCase {
     uint64_t verifyExchanges;
     uint64_t readExchanges;
 };
+
+void PrintTo(const RoundTripCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class FullImageTest : public EngineStackTest,
                       public ::testing::WithParamInterface<RoundTripCase> {};
@@ -388,7 +393,13 @@ TEST_F(EngineStackTest, AByteThatReadsBackWrongFailsAfterTheProgressOfItsFlush) 
                  .flash = c.memory == Memory::Code,
                  .eeprom = c.memory == Memory::Eeprom,
                  .pageMode = c.pageMode});
-        EXPECT_EQ(Middle(), (Journal{"Error: Chyba ověření!", "Neověřeno"}));
+        // The first differing byte is named before the error.
+        const uint8_t expected = c.memory == Memory::Code ? code[c.address] : data[c.address];
+        char difference[80];
+        std::snprintf(difference, sizeof difference, "difference %s %04X: read %02X, expected %02X",
+                      c.memory == Memory::Code ? "FLASH" : "EEPROM", unsigned{c.address},
+                      unsigned{expected ^ 0x01u}, unsigned{expected});
+        EXPECT_EQ(Middle(), (Journal{difference, "Error: Chyba ověření!", "Neověřeno"}));
         ASSERT_FALSE(ispHost.statuses.empty());
         EXPECT_EQ(ispHost.statuses.back(),
                   (testing_support::FakeIspHost::Status{3, c.percentShown}));

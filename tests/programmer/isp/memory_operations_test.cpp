@@ -294,11 +294,21 @@ TEST_F(MemoryOperationsTest, AWrongByteIsReportedAfterTheProgressOfItsFlush) {
         host.recorded.onMessage = [&](const common::RecordedDialog&) {
             atDialog = host.statuses.back();
         };
+        // The difference is told between the progress and the dialog.
+        std::vector<VerifyDifference> reported;
+        testing_support::FakeIspHost::Status atReport{};
+        ops.setDifferenceReport([&](const VerifyDifference& d) {
+            reported.push_back(d);
+            atReport = host.statuses.back();
+            EXPECT_TRUE(host.recorded.shown.empty());
+        });
         const bool ok = c.pageMode ? ops.Verify_PageMode(flash, 64, kReadFlashPage)
                                    : ops.Verify_ByteMode(flash, kReadFlashByte);
         EXPECT_FALSE(ok);
         EXPECT_EQ(host.recorded.texts(), std::vector<std::string>{"Chyba ověření!"});
         EXPECT_EQ(atDialog, c.shownAfter);
+        EXPECT_EQ(reported, (std::vector<VerifyDifference>{{c.address, 0x00, 0xFF}}));
+        EXPECT_EQ(atReport, c.shownAfter);
         EXPECT_EQ(board.writeSizes.size(), c.exchanges);
     }
     host.recorded.onMessage = nullptr;

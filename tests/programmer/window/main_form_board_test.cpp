@@ -51,7 +51,13 @@ TEST_F(MainFormTest, AttachEnablesTheBoardCommandsAndDetectsTheTarget) {
         dialogs.clear();
         bool heldOff = false;
         bool linkUp = false;
+        // The status line shows that detection runs, from its first wait to its dialog.
+        const QString detecting = QString::fromUtf8("Zjišťuji typ mikrokontroléru…");
+        QString statusInFirstWait;
+        QString statusAtDialog;
+        QTimer::singleShot(0, &form, [&] { statusInFirstWait = label("Status_Label")->text(); });
         dialogs.onMessage = [&](const common::RecordedDialog&) {
+            statusAtDialog = label("Status_Label")->text();
             // While detection runs, nothing else can be started.
             heldOff =
                 !form.deviceScanTimer()->isActive() && !action("Device_MenuItem")->isEnabled() &&
@@ -70,6 +76,9 @@ TEST_F(MainFormTest, AttachEnablesTheBoardCommandsAndDetectsTheTarget) {
         EXPECT_EQ(dialogs.shown[0],
                   (common::RecordedDialog{common::DialogKind::Information, c.message}));
         EXPECT_TRUE(heldOff);
+        EXPECT_EQ(statusInFirstWait, detecting);
+        EXPECT_EQ(statusAtDialog, detecting);
+        EXPECT_EQ(label("Status_Label")->text(), "");
         EXPECT_TRUE(linkUp);  // the dialog is shown with the link still set up
         EXPECT_EQ(board.chip().mode(), sim::ChipMode::Serial);  // and released after it
         ExpectOnlySelected(form.marks(), c.detected);

@@ -2,10 +2,12 @@
 // line rules are tested with the reader.
 
 #include <QDir>
+#include <QFileDialog>
 #include <QTemporaryDir>
 #include <cstdio>
 #include <fstream>
 
+#include "common/qt/qt_dialogs.h"
 #include "main_form_fixture.h"
 
 namespace programmer::testing {
@@ -59,7 +61,15 @@ TEST_F(LoaderTest, CancelledDialogKeepsTheImage) {
     EXPECT_EQ(dialogs.fileRequests[0].title, "Načíst FLASH");
     EXPECT_EQ(dialogs.fileRequests[1].title, "Načíst EEPROM");
     for (const auto& request : dialogs.fileRequests) {
-        EXPECT_EQ(request.filter, "Hex soubor (*.hex)");
+        // The design's filter in force; SDCC's output and every file a choice away.
+        QFileDialog shown;
+        common::QtDialogs::SetUpFileDialog(shown, request);
+        EXPECT_EQ(shown.nameFilters(),
+                  (QStringList{QStringLiteral("Hex soubor (*.hex)"),
+                               QString::fromUtf8("Výstup překladače SDCC (*.ihx)"),
+                               QString::fromUtf8("Všechny soubory (*)")}));
+        EXPECT_EQ(shown.selectedNameFilter(), QStringLiteral("Hex soubor (*.hex)"));
+        EXPECT_EQ(shown.windowTitle().toStdString(), request.title);
         EXPECT_EQ(request.initialDirectory, QDir::currentPath().toStdString());
         EXPECT_TRUE(request.readOnlyShownChecked);
     }
@@ -179,6 +189,31 @@ TEST_F(LoaderTest, AFileThatCannotBeOpenedTakesTheErrorExit) {
     EXPECT_EQ(FlaggedCells(form.flashImage()), 0);
     EXPECT_FALSE(checkBox("isFLASH_CheckBox")->isChecked());
     ExpectBracketClosed();
+}
+
+// A file that never ends does not hold the window: the load ends at the character that decides
+// it, or at the bound on one line, with the error exit.
+TEST_F(LoaderTest, AnEndlessFileEndsTheLoad) {
+    const std::string endlessLine = dir.filePath("endless-line.hex").toStdString();
+    std::ofstream(endlessLine, std::ios::binary) << ':' << std::string(3 << 20, '0') << '\n';
+    struct Case {
+        std::string path;
+        const char* message;
+    };
+    const Case cases[] = {{"/dev/zero", "Neplatný formát souboru!"},
+                          {endlessLine, "Příliš dlouhý záznam na řádku 1!"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        form.TestProg_Load();
+        dialogs.clear();
+        dialogs.fileAnswers.push_back(c.path);
+        button("LoadFLASH_Button")->click();
+        ASSERT_EQ(dialogs.shown.size(), 1u);
+        EXPECT_EQ(dialogs.shown[0], (common::RecordedDialog{common::DialogKind::Error, c.message}));
+        EXPECT_EQ(FlaggedCells(form.flashImage()), 0);
+        EXPECT_FALSE(checkBox("isFLASH_CheckBox")->isChecked());
+        ExpectBracketClosed();
+    }
 }
 
 }  // namespace

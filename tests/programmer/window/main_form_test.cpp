@@ -10,6 +10,7 @@
 #include <QTest>
 
 #include "main_form_fixture.h"
+#include "programmer/window/hex_cell_delegate.h"
 #include "programmer/window/hex_grid_pair.h"
 
 namespace programmer::testing {
@@ -83,6 +84,20 @@ TEST_F(MainFormTest, StartsWithTheDesignCaptionsAndStates) {
     EXPECT_EQ(form.panelText(1), "AT89S8253");
     EXPECT_EQ(form.panelText(2), "Verze 1.0");
     EXPECT_NE(find<QStatusBar>("StatusBar"), nullptr);
+
+    // The three panels stand edge to edge in their design widths and end at the window's edge.
+    auto* statusBar = find<QStatusBar>("StatusBar");
+    EXPECT_EQ(statusBar->width(), 737);
+    const std::pair<int, int> panels[] = {{0, 387}, {387, 200}, {587, 150}};
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        const QRect panel =
+            find<QLabel>(QStringLiteral("StatusBar_Panel%1").arg(i).toLatin1().constData())
+                ->geometry();
+        EXPECT_EQ(panel.x(), panels[i].first);
+        EXPECT_EQ(panel.width(), panels[i].second);
+        EXPECT_EQ(panel.height(), statusBar->height());
+    }
 
     // Design states: page mode, three actions chosen, the FLASH page in front.
     EXPECT_TRUE(find<QRadioButton>("PageMode_RadioButton")->isChecked());
@@ -469,6 +484,71 @@ TEST_F(MainFormTest, LoadedBytesAndTheirRowLabelAreDrawnRed) {
     EXPECT_FALSE(HasRed(addrPixels, pair->addressGrid()->visualRect(addr->index(0x1B, 0))));
     EXPECT_EQ(pair->dataGrid()->selectionMode(), QAbstractItemView::NoSelection);
     EXPECT_EQ(pair->dataGrid()->editTriggers(), QAbstractItemView::NoEditTriggers);
+}
+
+// The rightmost pixel column inside a cell: a text that reaches it is cut by the cell's edge.
+bool TouchesRightEdge(const QImage& image, const QRect& cell) {
+    return HasRed(image, QRect(cell.right(), cell.top(), 1, cell.height()));
+}
+
+TEST_F(MainFormTest, TheWidestRowLabelsAndBytesFitTheirCells) {
+    // Every byte and the label of rows 0DD..0EA loaded, so all of them are drawn red.
+    for (uint32_t address = 0xDD0; address < 0xEB0; ++address) {
+        form.flashImage().store(address, address % 2 == 0 ? "DD" : "dd");
+    }
+    form.eepromImage().store(0x7D0, "DA");
+    form.eepromImage().store(0x7E0, "DD");
+    for (auto [page, top] :
+         {std::pair{MainForm::kFlashPage, 0xDD}, {MainForm::kEepromPage, 0x72}}) {
+        SCOPED_TRACE(page);
+        pages()->setCurrentIndex(page);
+        HexGridPair* pair = form.gridPair(page);
+        pair->setTopRow(top);
+        for (HexGridView* grid : {pair->addressGrid(), pair->dataGrid()}) {
+            SCOPED_TRACE(grid->objectName().toStdString());
+            const QImage pixels = grid->viewport()->grab().toImage();
+            int drawn = 0;
+            for (int row = top; row < top + HexGridPair::kVisibleRows; ++row) {
+                for (int column = 0; column < grid->model()->columnCount(); ++column) {
+                    const QRect cell = grid->visualRect(grid->model()->index(row, column));
+                    drawn += HasRed(pixels, cell) ? 1 : 0;
+                    EXPECT_FALSE(TouchesRightEdge(pixels, cell)) << row << "," << column;
+                }
+            }
+            EXPECT_GT(drawn, 0);
+        }
+    }
+}
+
+TEST(HexCellFont, FitsTheCellWithOrWithoutACondensedFace) {
+    struct Case {
+        QStringList families;
+        int cellWidth;
+        int offset;
+        int characters;
+    };
+    const Case cases[] = {
+        {kCondensedFamilies, 34, 3, 3},
+        {kCondensedFamilies, 24, 2, 2},
+        // None installed: the default face, narrowed as far as needed.
+        {{QStringLiteral("No Such Face Condensed")}, 34, 3, 3},
+        {{QStringLiteral("No Such Face Condensed")}, 24, 2, 2},
+    };
+    const QString digits = QStringLiteral("0123456789ABCDEFabcdef");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.families.join(',').toStdString() + " " + std::to_string(c.cellWidth));
+        const QFont font = FittingCellFont(c.families, c.cellWidth, c.offset, c.characters);
+        EXPECT_TRUE(font.bold());
+        EXPECT_EQ(font.pointSize(), 11);
+        const QFontMetrics metrics(font);
+        for (QChar a : digits) {
+            for (QChar b : digits) {
+                const QString text = c.characters == 3 ? QString(a) + b + b : QString(a) + b;
+                EXPECT_LT(c.offset + metrics.boundingRect(text).right(), c.cellWidth)
+                    << text.toStdString();
+            }
+        }
+    }
 }
 
 TEST_F(MainFormTest, ReadBackCellsAreRedUnlessErased) {

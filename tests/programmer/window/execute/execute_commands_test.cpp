@@ -71,6 +71,43 @@ TEST_F(ExecuteCommandsTest, AFailureIsShownWhileTheRunStillHoldsTheBoard) {
     EXPECT_TRUE(Idle());
 }
 
+TEST_F(ExecuteCommandsTest, TheStatusLineNamesTheFirstDifferenceWhileChybaOvereniIsShown) {
+    struct Case {
+        sim::at89::Memory memory;
+        uint16_t address;
+        const char* cell;
+        uint8_t xorMask;
+        const char* status;
+    };
+    const Case cases[] = {
+        {sim::at89::Memory::Code, 0x1234, "55", 0x80,
+         "Rozdíl ve FLASH na 1234h:\npřečteno D5, má být 55"},
+        {sim::at89::Memory::Eeprom, 0x07F0, "0f", 0x01,
+         "Rozdíl v EEPROM na 07F0h:\npřečteno 0E, má být 0F"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.status);
+        MemoryImage& image =
+            c.memory == sim::at89::Memory::Code ? form.flashImage() : form.eepromImage();
+        image.store(c.address, c.cell);
+        form.isFlashCheckBox()->setChecked(c.memory == sim::at89::Memory::Code);
+        form.isEepromCheckBox()->setChecked(c.memory == sim::at89::Memory::Eeprom);
+        chip->settings().faults.wrongCells = {{c.memory, c.address, c.xorMask}};
+        QString atDialog;
+        dialogs.clear();
+        dialogs.onMessage = [&](const common::RecordedDialog&) {
+            atDialog = label("Status_Label")->text();
+        };
+        button("Execute_Button")->click();
+        dialogs.onMessage = nullptr;
+        EXPECT_EQ(dialogs.texts(), std::vector<std::string>{"Chyba ověření!"});
+        EXPECT_EQ(atDialog, QString::fromUtf8(c.status));
+        EXPECT_EQ(label("Status_Label")->text(), QString::fromUtf8(c.status));
+        EXPECT_EQ(label("VerifyStatus_Label")->text(), QString::fromUtf8("Neověřeno"));
+        EXPECT_TRUE(Idle());
+    }
+}
+
 TEST_F(ExecuteCommandsTest, DialogsAfterTheRunFindTheControlsBack) {
     struct Case {
         const char* name;
