@@ -8,6 +8,10 @@ vornik="$2"
 tarnel="$3"
 shift 3
 export QT_QPA_PLATFORM=offscreen LC_ALL=C.UTF-8
+# A session's runtime folder, as a desktop has one (Qt warns on stderr without it).
+XDG_RUNTIME_DIR="$(mktemp -d)"
+export XDG_RUNTIME_DIR
+trap 'rm -rf "$XDG_RUNTIME_DIR"' EXIT
 
 failures=0
 fail() {
@@ -17,8 +21,8 @@ fail() {
 
 for program in "$vornik" "$tarnel"; do
     name="$(basename "$program")"
-    help="$("$program" --help 2> "${TMPDIR:-/tmp}/$name-help.err")" || fail "$name --help failed"
-    [[ -s "${TMPDIR:-/tmp}/$name-help.err" ]] && fail "$name --help wrote to stderr"
+    help="$("$program" --help 2> "$XDG_RUNTIME_DIR/help.err")" || fail "$name --help failed"
+    [[ -s "$XDG_RUNTIME_DIR/help.err" ]] && fail "$name --help wrote to stderr: $(cat "$XDG_RUNTIME_DIR/help.err")"
     options="$(grep -oE -- '--[a-z][a-z-]*' <<< "$help" | sort -u)"
     [[ -n $options ]] || fail "$name --help lists no option"
     for page in "$man_folder/$name.1" "$man_folder/cs/$name.1"; do
