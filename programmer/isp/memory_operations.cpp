@@ -304,8 +304,8 @@ bool MemoryOperations::Program_PageMode(const MemoryImage& image, uint16_t pageS
 
 bool MemoryOperations::FastVerify(const MemoryImage& image, uint8_t readInstruction) {
     const PageRead page = PageReadFor(link_.host().S8253Checked(), readInstruction);
-    return ReadPages(link_, Kind::Verification, CompareWith{image, differenceReport_}, image.sizeBytes(), page.shape,
-                     page.instruction, &rate_);
+    return ReadPages(link_, Kind::Verification, CompareWith{image, differenceReport_},
+                     image.sizeBytes(), page.shape, page.instruction, &rate_);
 }
 
 bool MemoryOperations::FastReads(MemoryImage& readBack, uint8_t readInstruction) {
@@ -329,8 +329,9 @@ bool MemoryOperations::Verify_PageMode(const MemoryImage& image, uint16_t pageSi
     if (!UsablePageSize(image, pageSize)) {
         return false;
     }
-    return ReadPages(link_, Kind::Verification, CompareWith{image, differenceReport_}, image.sizeBytes(),
-                     {pageSize, 3, kS8253AnswerSample}, readInstruction, timed());
+    return ReadPages(link_, Kind::Verification, CompareWith{image, differenceReport_},
+                     image.sizeBytes(), {pageSize, 3, kS8253AnswerSample}, readInstruction,
+                     timed());
 }
 
 bool MemoryOperations::S8253_ReadEEPROM_ByteMode(MemoryImage& readBack) {

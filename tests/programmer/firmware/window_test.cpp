@@ -9,6 +9,7 @@
 
 #include "programmer/window/execute_commands.h"
 #include "tests/programmer/tools/tools_fixture.h"
+#include "tests/support/case_printing.h"
 
 namespace firmware::testing {
 namespace {

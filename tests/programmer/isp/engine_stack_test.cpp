@@ -6,6 +6,7 @@
 #include <cctype>
 #include <cstdio>
 #include <memory>
+#include <ostream>
 #include <random>
 #include <string>
 #include <vector>
@@ -155,6 +156,10 @@ struct RoundTripCase {
     uint64_t verifyExchanges;
     uint64_t readExchanges;
 };
+
+void PrintTo(const RoundTripCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class FullImageTest : public EngineStackTest,
                       public ::testing::WithParamInterface<RoundTripCase> {};

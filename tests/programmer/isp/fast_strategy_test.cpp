@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,10 @@ struct FastCase {
     Runs exchanges{};
     std::vector<uint8_t> firstSent{};  // the instruction bytes the first exchange starts with
 };
+
+void PrintTo(const FastCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class FastStrategy : public MemoryOperationsTest, public ::testing::WithParamInterface<FastCase> {
   protected:

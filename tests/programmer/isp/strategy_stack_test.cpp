@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ostream>
 #include <random>
 #include <string>
 #include <vector>
@@ -39,6 +40,10 @@ struct StrategyCase {
     Chip chip = Chip::Longest;
     Image image = Image::Full;
 };
+
+void PrintTo(const StrategyCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class Strategies : public ::testing::TestWithParam<StrategyCase> {
   protected:

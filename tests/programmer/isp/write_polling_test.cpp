@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <ostream>
 #include <set>
 #include <string>
 #include <vector>
@@ -34,6 +35,10 @@ struct RepollCase {
     std::vector<uint32_t> waits{};  // for writes the chip may have taken meanwhile, in ms
     bool ok = true;
 };
+
+void PrintTo(const RepollCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class Repolling : public MemoryOperationsTest, public ::testing::WithParamInterface<RepollCase> {};
 

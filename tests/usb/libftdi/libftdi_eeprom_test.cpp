@@ -6,6 +6,7 @@
 
 #include <cctype>
 #include <cstring>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -106,6 +107,10 @@ struct RecordCase {
     const char* name;
     void (*change)(Record&);
 };
+
+void PrintTo(const RecordCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 // A test name from a case's name: letters and digits, words joined by underscores.
 template <class Case>
