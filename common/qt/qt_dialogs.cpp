@@ -27,6 +27,10 @@ void QtDialogs::message(DialogKind kind, std::string_view text) {
 }
 
 void QtDialogs::SetUpFileDialog(QFileDialog& dialog, const OpenFileRequest& request) {
+    // Qt's own dialog on every desktop: in Czech like the rest of the program (a desktop's native
+    // dialog speaks the desktop's language) and keeping its history only for this run (a
+    // native one records it in the desktop's recent files). Set first, before the properties.
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setWindowTitle(QString::fromStdString(request.title));
     dialog.setDirectory(QString::fromStdString(request.initialDirectory));
     dialog.setNameFilter(QString::fromStdString(request.filter));
