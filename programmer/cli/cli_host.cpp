@@ -17,8 +17,9 @@ void Images::SizeFor(const programmer::TargetInfo& target) {
     readEeprom.reset("");
 }
 
-void CliHost::BeginExecute(const isp::ExecuteSelection& selection) {
+void CliHost::BeginExecute(const isp::ExecuteSelection& selection, std::string readStep) {
     selection_ = selection;
+    readStep_ = std::move(readStep);
     report_ = {};
     statusKind_ = 0;
 }
@@ -43,16 +44,20 @@ void CliHost::SetStatus(int kind, uint32_t percent) {
         switch (kind) {
             case 1:
                 report_.eraseStarted = true;
+                console_.step("erase");
                 break;
             case 2:
                 report_.programStarted = true;
+                console_.step("write");
                 break;
             case 3:
                 report_.verifyStarted = true;
                 errorsAtVerifyStart_ = dialogs_.errorCount();
+                console_.step("verify");
                 break;
             case 4:
                 report_.readStarted = true;
+                console_.step(readStep_);
                 break;
             default:
                 break;

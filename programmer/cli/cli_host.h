@@ -4,6 +4,7 @@
 // action choice of one execute run, and what the run reported back.
 
 #include <optional>
+#include <string>
 
 #include "common/clock.h"
 #include "programmer/cli/cli_dialogs.h"
@@ -51,8 +52,10 @@ class CliHost final : public isp::IspHost, public isp::ExecuteHost, public tools
         : clock_(clock), console_(console), dialogs_(dialogs), marks_(marks), images_(images) {}
 
     void setConnected(bool connected) { connected_ = connected; }
-    // The run to come and its report.
-    void BeginExecute(const isp::ExecuteSelection& selection);
+    // The run to come and its report; `readStep` names its read (status kind 4) as a step.
+    void BeginExecute(const isp::ExecuteSelection& selection, std::string readStep);
+    // A read outside an execute run, named as a step.
+    void BeginRead(std::string readStep) { readStep_ = std::move(readStep); }
     const ExecuteReport& report() const { return report_; }
 
     // isp::IspHost. Both end the run with Interrupted once SIGINT or SIGTERM has come.
@@ -100,6 +103,7 @@ class CliHost final : public isp::IspHost, public isp::ExecuteHost, public tools
     ExecuteReport report_;
     int statusKind_ = 0;
     uint32_t errorsAtVerifyStart_ = 0;
+    std::string readStep_;
 };
 
 }  // namespace cli

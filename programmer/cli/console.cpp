@@ -1,8 +1,10 @@
 #include "programmer/cli/console.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <string>
 
+#include "programmer/cli/interrupt_signals.h"
 #include "programmer/core/status_texts.h"
 
 namespace cli {
@@ -32,7 +34,14 @@ void Console::line(std::FILE* stream, std::string_view a, std::string_view b, st
         outMidLine_ = false;
     }
     text.append(a).append(b).append(c).push_back('\n');
-    WriteText(stream, text);
+    write(stream, text);
+}
+
+void Console::write(std::FILE* stream, std::string_view text) {
+    errno = 0;
+    if (!WriteText(stream, text)) {
+        NoteOutputLost(errno);
+    }
 }
 
 void Console::result(std::string_view operation, std::string_view outcome) {
@@ -87,7 +96,7 @@ void Console::progress(int kind, uint32_t percent) {
             .append("] ")
             .append(std::to_string(p))
             .append("%");
-        WriteText(err_, "\r\033[K" + text);
+        write(err_, "\r\033[K" + text);
         progressShown_ = true;
         return;
     }
@@ -97,12 +106,15 @@ void Console::progress(int kind, uint32_t percent) {
     }
     lastStep_ = quarter;
     text.append(std::to_string(quarter)).append("%\n");
-    WriteText(err_, text);
+    write(err_, text);
 }
 
 void Console::terminalOutput(std::string_view utf8) {
     clearProgress();
-    received_.Write(utf8);
+    errno = 0;
+    if (!received_.Write(utf8)) {
+        NoteOutputLost(errno);
+    }
     if (!utf8.empty()) {
         outMidLine_ = utf8.back() != '\n';
     }
@@ -110,8 +122,8 @@ void Console::terminalOutput(std::string_view utf8) {
 
 void Console::clearProgress() {
     if (progressShown_) {
-        WriteText(err_, "\r\033[K");
         progressShown_ = false;
+        write(err_, "\r\033[K");
     }
 }
 

@@ -22,7 +22,7 @@ LoadResult LoadIntelHexFile(const std::filesystem::path& path, uint32_t addressL
                             MemoryKind kind, HexRecordSink& sink) {
     std::ifstream file(path, std::ios::binary);
     if (!file.is_open()) {
-        return FileError("Soubor nelze otevřít: " + common::Utf8FromPath(path));
+        return FileError(std::string(kCannotOpen) + common::Utf8FromPath(path));
     }
     IntelHexReader reader(addressLimit, kind, sink);
     std::vector<char> chunk(64 * 1024);
@@ -32,7 +32,7 @@ LoadResult LoadIntelHexFile(const std::filesystem::path& path, uint32_t addressL
         more = reader.feed({chunk.data(), static_cast<size_t>(file.gcount())});
     }
     if (more && file.bad()) {
-        return FileError("Soubor nelze přečíst: " + common::Utf8FromPath(path));
+        return FileError(std::string(kCannotRead) + common::Utf8FromPath(path));
     }
     return reader.finish();
 }

@@ -105,6 +105,9 @@ TerminalForm::TerminalForm(ToolHost& host, usb::UsbDevice& usb, common::Dialogs&
 }
 
 void TerminalForm::ShowWindow() {
+    // The show handler's messages belong to this window, though the main window's menu
+    // opened it.
+    const common::DialogOwnerScope owner(dialogs_, this);
     if (ShowModeless(this)) {
         FormShow();
     }

@@ -13,6 +13,24 @@ struct ProcessFiles {
     std::filesystem::path in, out, err;  // stdin is read from `in`, stdout and stderr written
 };
 
+// How a run's surroundings differ from a plain run with files for its streams (POSIX only).
+struct Wiring {
+    bool inputFromPipe = false;  // stdin a pipe that carries the input, closed at its end
+    bool outputClosed = false;   // stdout a pipe whose reader has gone, as after `| head -1`
+    bool errorClosed = false;    // the same for stderr
+    int fileSizeBlocks = 0;      // the file size limit (ulimit -f, 512-byte blocks); 0: none
+
+    bool plain() const {
+        return !inputFromPipe && !outputClosed && !errorClosed && !fileSizeBlocks;
+    }
+};
+
+// Where the run is when SIGINT comes.
+enum class SignalDuring {
+    FifoOpen,  // waiting in the open of a FIFO that no writer opens
+    FifoRead,  // reading a FIFO whose writer is there and silent
+};
+
 class CliProcess {
   public:
     // Starts `program` with `args` (UTF-8). Its environment is the test's own without the
@@ -21,16 +39,23 @@ class CliProcess {
     static std::unique_ptr<CliProcess> Start(const std::string& program,
                                              const std::vector<std::string>& args,
                                              const ProcessFiles& files,
-                                             const std::vector<std::string>& environment);
+                                             const std::vector<std::string>& environment,
+                                             const Wiring& wiring = {});
     virtual ~CliProcess() = default;
 
     // Interrupts the run as the user does: POSIX sends `signal`; Windows, which has no signals
     // between processes, sends the console's Ctrl-Break to the program's process group for
     // SIGINT and has nothing for the others. False where the system cannot deliver it.
     virtual bool Interrupt(int signal) = 0;
+    // Waits (up to 30 s) until the program waits on the FIFO as `during` says, then sends
+    // SIGINT (POSIX).
+    virtual void InterruptOnFifo(const std::filesystem::path& fifo, SignalDuring during) = 0;
     // Waits for the end: the exit status, or -1 when the program did not exit by itself.
     virtual int Wait() = 0;
 };
+
+// Makes the FIFO (POSIX); false when it cannot.
+bool MakeFifo(const std::filesystem::path& fifo);
 
 // A number for this test process, unique among the processes running.
 unsigned long TestProcessId();

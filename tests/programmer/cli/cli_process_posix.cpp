@@ -1,10 +1,14 @@
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <array>
 #include <csignal>
+#include <fstream>
 #include <string_view>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -19,8 +23,37 @@ namespace {
 class PosixProcess final : public CliProcess {
   public:
     explicit PosixProcess(pid_t pid) : pid_(pid) {}
+    ~PosixProcess() override {
+        if (writer_ >= 0) {
+            close(writer_);
+        }
+    }
 
     bool Interrupt(int signal) override { return kill(pid_, signal) == 0; }
+
+    void InterruptOnFifo(const std::filesystem::path& fifo, SignalDuring during) override {
+        // Waits as long as a loaded machine may need to get the run there, looking often.
+        using namespace std::chrono_literals;
+        const auto deadline = std::chrono::steady_clock::now() + 30s;
+        for (bool there = false; !there && std::chrono::steady_clock::now() < deadline;) {
+            if (during == SignalDuring::FifoRead) {
+                // Opens once the run has the FIFO open for reading, which lets the run's open
+                // return; the writer then stays silent until the run has ended.
+                writer_ = open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+                there = writer_ >= 0;
+            } else {
+                // The kernel's name for the wait of a FIFO's open for its other end.
+                std::ifstream wchan("/proc/" + std::to_string(pid_) + "/wchan");
+                std::string where;
+                wchan >> where;
+                there = where == "wait_for_partner";
+            }
+            if (!there) {
+                std::this_thread::sleep_for(5ms);
+            }
+        }
+        kill(pid_, SIGINT);
+    }
 
     int Wait() override {
         int wstatus = 0;
@@ -30,6 +63,7 @@ class PosixProcess final : public CliProcess {
 
   private:
     pid_t pid_;
+    int writer_ = -1;
 };
 
 }  // namespace
@@ -37,8 +71,15 @@ class PosixProcess final : public CliProcess {
 std::unique_ptr<CliProcess> CliProcess::Start(const std::string& program,
                                               const std::vector<std::string>& args,
                                               const ProcessFiles& files,
-                                              const std::vector<std::string>& environment) {
-    std::vector<std::string> argStore{program};
+                                              const std::vector<std::string>& environment,
+                                              const Wiring& wiring) {
+    std::vector<std::string> argStore;
+    if (wiring.fileSizeBlocks > 0) {
+        argStore = {
+            "/bin/sh", "-c",
+            "ulimit -f " + std::to_string(wiring.fileSizeBlocks) + " && exec \"$0\" \"$@\""};
+    }
+    argStore.push_back(program);
     argStore.insert(argStore.end(), args.begin(), args.end());
     std::vector<char*> argv;
     for (auto& a : argStore) {
@@ -62,20 +103,65 @@ std::unique_ptr<CliProcess> CliProcess::Start(const std::string& program,
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, files.in.c_str(), O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, files.out.c_str(),
-                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, files.err.c_str(),
-                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    // The pipes' other ends are closed here before the run starts: the input is all in the
+    // pipe (it must fit the pipe's buffer), and nobody reads the output.
+    std::array<int, 2> inPipe{-1, -1};
+    std::array<int, 2> outPipe{-1, -1};
+    if (wiring.inputFromPipe) {
+        std::ifstream file(files.in, std::ios::binary);
+        const std::string input((std::istreambuf_iterator<char>(file)),
+                                std::istreambuf_iterator<char>());
+        EXPECT_LE(input.size(), 65536u) << "more input than a pipe holds";
+        EXPECT_EQ(pipe2(inPipe.data(), O_CLOEXEC), 0);
+        EXPECT_EQ(write(inPipe[1], input.data(), input.size()), static_cast<ssize_t>(input.size()));
+        close(inPipe[1]);
+        posix_spawn_file_actions_adddup2(&actions, inPipe[0], STDIN_FILENO);
+    } else {
+        posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, files.in.c_str(), O_RDONLY, 0);
+    }
+    const std::pair<int, bool> outputs[] = {{STDOUT_FILENO, wiring.outputClosed},
+                                            {STDERR_FILENO, wiring.errorClosed}};
+    for (const auto& [fd, closed] : outputs) {
+        if (closed) {
+            if (outPipe[1] < 0) {
+                EXPECT_EQ(pipe2(outPipe.data(), O_CLOEXEC), 0);
+                close(outPipe[0]);
+            }
+            posix_spawn_file_actions_adddup2(&actions, outPipe[1], fd);
+        } else {
+            posix_spawn_file_actions_addopen(&actions, fd,
+                                             (fd == STDOUT_FILENO ? files.out : files.err).c_str(),
+                                             O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        }
+    }
+    // The signals' own actions, whatever the test process does with them.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    for (int signal : {SIGPIPE, SIGXFSZ, SIGINT, SIGTERM}) {
+        sigaddset(&defaults, signal);
+    }
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
     pid_t pid = 0;
-    const int spawned =
-        posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
+    const int spawned = posix_spawn(&pid, argv[0], &actions, &attributes, argv.data(), envp.data());
+    posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
+    for (int fd : {inPipe[0], outPipe[1]}) {
+        if (fd >= 0) {
+            close(fd);
+        }
+    }
     if (spawned != 0) {
-        ADD_FAILURE() << "cannot start " << program;
+        ADD_FAILURE() << "cannot start " << argv[0];
         return nullptr;
     }
     return std::make_unique<PosixProcess>(pid);
+}
+
+bool MakeFifo(const std::filesystem::path& fifo) {
+    return mkfifo(fifo.c_str(), 0644) == 0;
 }
 
 unsigned long TestProcessId() {

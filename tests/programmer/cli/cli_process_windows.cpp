@@ -82,6 +82,10 @@ class WindowsProcess final : public CliProcess {
         return signal == SIGINT && GenerateConsoleCtrlEvent(CTRL_BREAK_EVENT, info_.dwProcessId);
     }
 
+    void InterruptOnFifo(const std::filesystem::path&, SignalDuring) override {
+        ADD_FAILURE() << "FIFOs are POSIX's";
+    }
+
     int Wait() override {
         WaitForSingleObject(info_.hProcess, INFINITE);
         DWORD code = 0;
@@ -99,7 +103,12 @@ class WindowsProcess final : public CliProcess {
 std::unique_ptr<CliProcess> CliProcess::Start(const std::string& program,
                                               const std::vector<std::string>& args,
                                               const ProcessFiles& files,
-                                              const std::vector<std::string>& environment) {
+                                              const std::vector<std::string>& environment,
+                                              const Wiring& wiring) {
+    if (!wiring.plain()) {
+        ADD_FAILURE() << "pipes and file size limits are wired on POSIX only";
+        return nullptr;
+    }
     std::wstring commandLine = Quoted(WideFromUtf8(program));
     for (const std::string& arg : args) {
         commandLine.append(L" ").append(Quoted(WideFromUtf8(arg)));
@@ -126,6 +135,10 @@ std::unique_ptr<CliProcess> CliProcess::Start(const std::string& program,
         return nullptr;
     }
     return std::make_unique<WindowsProcess>(info);
+}
+
+bool MakeFifo(const std::filesystem::path&) {
+    return false;  // FIFOs are POSIX's
 }
 
 unsigned long TestProcessId() {

@@ -7,7 +7,6 @@
 
 #include "programmer/hex/intel_hex_file.h"
 #include "programmer/hex/intel_hex_writer.h"
-#include "tests/programmer/cli/cli_process.h"
 
 namespace cli_test {
 
@@ -86,10 +85,11 @@ void CliTest::TearDown() {
 
 std::unique_ptr<CliProcess> CliTest::Start(const std::vector<std::string>& args,
                                            const std::string& input,
-                                           const std::vector<std::string>& environment) {
+                                           const std::vector<std::string>& environment,
+                                           const Wiring& wiring) {
     const ProcessFiles files{dir_ / ".stdin", dir_ / ".stdout", dir_ / ".stderr"};
     std::ofstream(files.in, std::ios::binary) << input;
-    return CliProcess::Start(VORNIK_CLI, args, files, environment);
+    return CliProcess::Start(VORNIK_CLI, args, files, environment, wiring);
 }
 
 CliResult CliTest::Finish(std::unique_ptr<CliProcess> process) {
@@ -114,6 +114,25 @@ CliResult CliTest::RunSim(const std::string& chip, std::vector<std::string> args
     return Run(args, input);
 }
 
+CliResult CliTest::RunWired(const std::vector<std::string>& args, const std::string& input,
+                            const Wiring& wiring) {
+    return Finish(Start(args, input, {}, wiring));
+}
+
+CliResult CliTest::RunInterruptedOnFifo(const std::vector<std::string>& args,
+                                        const std::filesystem::path& fifo, SignalDuring during) {
+    if (!MakeFifo(fifo)) {
+        ADD_FAILURE() << "cannot make " << fifo;
+        return {};
+    }
+    std::unique_ptr<CliProcess> process = Start(args, {}, {});
+    if (process == nullptr) {
+        return {};
+    }
+    process->InterruptOnFifo(fifo, during);
+    return Finish(std::move(process));
+}
+
 CliResult CliTest::RunSimSignalled(const std::string& chip, std::vector<std::string> args,
                                    std::chrono::milliseconds after, int signal) {
     args.insert(args.begin(), {"--driver", "sim", "--sim-target", chip});
@@ -131,7 +150,7 @@ CliResult CliTest::RunSimSignalled(const std::string& chip, std::vector<std::str
 
 std::string CliTest::File(const std::string& name, const std::string& content) const {
     const TestFile file = Path(name);
-    std::ofstream(file.path, std::ios::binary) << content;
+    std::ofstream(static_cast<const std::filesystem::path&>(file), std::ios::binary) << content;
     return file;
 }
 

@@ -15,26 +15,23 @@
 #include <gtest/gtest.h>
 
 #include "common/utf8_path.h"
+#include "tests/programmer/cli/cli_process.h"
 
 namespace cli_test {
-
-class CliProcess;
 
 // stdout and stderr as text: the system's line ends (CR LF on Windows, where the runner also
 // checks that every line ends so) read as "\n", so that the same expectations hold everywhere.
 struct CliResult {
-    int status = -1;
+    int status = -1;  // -1: ended by a signal
     std::string out;
     std::string err;
 };
 
-// A file in the test's folder, both a path and a command-line argument (UTF-8).
-struct TestFile {
-    std::filesystem::path path;
-
-    operator const std::filesystem::path&() const { return path; }
-    operator std::string() const { return common::Utf8FromPath(path); }
-    std::string string() const { return common::Utf8FromPath(path); }
+// A file in the test's folder, both a path and a command-line argument (UTF-8, which is what
+// string() gives too).
+struct TestFile : std::filesystem::path {
+    operator std::string() const { return common::Utf8FromPath(*this); }
+    std::string string() const { return common::Utf8FromPath(*this); }
 };
 
 // What a program reading the output as text sees of bytes that the target sent in terminal
@@ -61,6 +58,12 @@ class CliTest : public ::testing::Test {
     // the test is marked skipped (IsSkipped()) and the result is empty.
     CliResult RunSimSignalled(const std::string& chip, std::vector<std::string> args,
                               std::chrono::milliseconds after, int signal);
+    // vornik-cli wired as asked (POSIX).
+    CliResult RunWired(const std::vector<std::string>& args, const std::string& input,
+                       const Wiring& wiring);
+    // vornik-cli reading the FIFO `fifo` (made here), sent SIGINT once it waits there (POSIX).
+    CliResult RunInterruptedOnFifo(const std::vector<std::string>& args,
+                                   const std::filesystem::path& fifo, SignalDuring during);
 
     TestFile Path(const std::string& name) const { return {dir_ / common::PathFromUtf8(name)}; }
     std::string File(const std::string& name, const std::string& content) const;
@@ -73,7 +76,8 @@ class CliTest : public ::testing::Test {
   private:
     std::unique_ptr<CliProcess> Start(const std::vector<std::string>& args,
                                       const std::string& input,
-                                      const std::vector<std::string>& environment);
+                                      const std::vector<std::string>& environment,
+                                      const Wiring& wiring = {});
     CliResult Finish(std::unique_ptr<CliProcess> process);  // waits for it to end
 
     std::filesystem::path dir_;

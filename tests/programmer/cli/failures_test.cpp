@@ -276,12 +276,14 @@ TEST_F(CliTest, ADifferenceIsAVerificationFailure) {
 }
 
 // Ctrl-C or a kill during a run on the board: the run ends at its next wait with status 130
-// and one line, and the board's USB chip is back in serial mode, the target out of reset.
-// The signal comes during the link's set-up, which takes a second of real waits.
+// and one line naming the step it reached, and the board's USB chip is back in serial mode,
+// the target out of reset. The signal comes during the link's set-up, which takes a second of
+// real waits, in the first step that needs the link.
 struct SignalCase {
     std::string name;
     std::vector<std::string> args;
     int signal;
+    std::string step;
 };
 void PrintTo(const SignalCase& c, std::ostream* os) {
     *os << c.name;
@@ -303,20 +305,21 @@ TEST_P(Signals, EndTheRunWithTheLinkReleased) {
         return;
     }
     EXPECT_EQ(r.status, kInterrupted);
-    EXPECT_EQ(r.err, "vornik-cli: interrupted\n");
+    EXPECT_EQ(r.err, "vornik-cli: interrupted during " + c.step + "\n");
     EXPECT_THAT(r.out, HasSubstr("simulated USB chip: serial mode\n"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, Signals,
-                         ::testing::Values(SignalCase{"InterruptedDetection", {"--erase"}, SIGINT},
-                                           SignalCase{"TerminatedWrite",
-                                                      {"--target", "AT89S51", "--byte-mode",
-                                                       "--erase", "--write", "--flash"},
-                                                      SIGTERM},
-                                           SignalCase{"InterruptedSignatureRead",
-                                                      {"--target", "AT89S51", "--detect"},
-                                                      SIGINT}),
-                         [](const auto& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Signals,
+    ::testing::Values(
+        SignalCase{"InterruptedDetection", {"--erase"}, SIGINT, "target detection"},
+        SignalCase{"TerminatedWrite",
+                   {"--target", "AT89S51", "--byte-mode", "--erase", "--write", "--flash"},
+                   SIGTERM,
+                   "connect"},
+        SignalCase{
+            "InterruptedSignatureRead", {"--target", "AT89S51", "--detect"}, SIGINT, "detect"}),
+    [](const auto& info) { return info.param.name; });
 
 }  // namespace
 }  // namespace cli_test

@@ -255,9 +255,11 @@ TEST_F(CliTest, TakesTheBoardFromTheEnvironmentWithoutOptions) {
 TEST_F(CliTest, HelpNamesEveryOperationAndTheExitStatus) {
     const CliResult r = Run({"--help"});
     EXPECT_EQ(r.status, 0);
-    for (const char* option : {"--detect", "--erase", "--write", "--verify", "--read-eeprom",
-                               "--read-flash", "--write-fuses", "--write-lock-bits",
-                               "--write-user-signature", "--reset", "--terminal", "Exit status"}) {
+    for (const char* option :
+         {"--detect", "--erase", "--write", "--verify", "--read-eeprom", "--read-flash",
+          "--write-fuses", "--write-lock-bits", "--write-user-signature", "--reset", "--terminal",
+          "Exit status", "6 all succeeded but the USB chip", "130 interrupted",
+          "141 output lost"}) {
         EXPECT_THAT(r.out, HasSubstr(option));
     }
 }

@@ -19,8 +19,12 @@ constexpr int kFile = 3;
 
 TEST_F(CliTest, ProgramsVerifiesAndReadsThroughTheVendorsLibrary) {
     // The stand-in for FTD2XX.DLL or libftd2xx.so with a simulated board of its own, which
-    // keeps real time as a real board does.
-    const std::vector<uint8_t> memory = Pattern(12288, 2048, 3);
+    // keeps real time as a real board does. The image's program stands still (SJMP $ at 0000h),
+    // so that nothing runs on the programming pins while the link is released between the
+    // operations.
+    std::vector<uint8_t> memory = Pattern(12288, 2048, 3);
+    memory[0] = 0x80;
+    memory[1] = 0xFE;
     const std::string image = HexFile("image.hex", memory, 16);
     HexFile("memory.hex", memory);
     const CliResult r =
@@ -46,10 +50,17 @@ TEST_F(CliTest, ReadsAndWritesFilesNamedInCzech) {
     EXPECT_EQ(Read("Čtení ěščřžýáíé.hex"), Read("Příklad.hex"));
     EXPECT_EQ(Read("Čip.hex"), Read("Příklad.hex"));
 
+    // A second read-back replaces the file.
+    HexFile("Jiný.hex", Pattern(12288, 12288, 6));
+    const CliResult again =
+        RunSim("AT89S8253", {"--sim-flash", Path("Jiný.hex"), "--read-flash", back});
+    ASSERT_EQ(again.status, 0) << again.err;
+    EXPECT_EQ(Read("Čtení ěščřžýáíé.hex"), Read("Jiný.hex"));
+
     const std::string missing = Path("Žádný.hex");
     const CliResult refused = RunSim("AT89S8253", {"--write", "--flash", missing});
     EXPECT_EQ(refused.status, kFile);
-    EXPECT_THAT(refused.err, HasSubstr("Soubor nelze otevřít: " + missing + "\n"));
+    EXPECT_THAT(refused.err, HasSubstr("Soubor nelze otevřít: " + missing + " ("));
 }
 
 }  // namespace

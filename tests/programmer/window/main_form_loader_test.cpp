@@ -191,5 +191,30 @@ TEST_F(LoaderTest, AFileThatCannotBeOpenedTakesTheErrorExit) {
     ExpectBracketClosed();
 }
 
+// A file that never ends does not hold the window: the load ends at the character that decides
+// it, or at the bound on one line, with the error exit.
+TEST_F(LoaderTest, AnEndlessFileEndsTheLoad) {
+    const std::string endlessLine = dir.filePath("endless-line.hex").toStdString();
+    std::ofstream(endlessLine, std::ios::binary) << ':' << std::string(3 << 20, '0') << '\n';
+    struct Case {
+        std::string path;
+        const char* message;
+    };
+    const Case cases[] = {{"/dev/zero", "Neplatný formát souboru!"},
+                          {endlessLine, "Příliš dlouhý záznam na řádku 1!"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        form.TestProg_Load();
+        dialogs.clear();
+        dialogs.fileAnswers.push_back(c.path);
+        button("LoadFLASH_Button")->click();
+        ASSERT_EQ(dialogs.shown.size(), 1u);
+        EXPECT_EQ(dialogs.shown[0], (common::RecordedDialog{common::DialogKind::Error, c.message}));
+        EXPECT_EQ(FlaggedCells(form.flashImage()), 0);
+        EXPECT_FALSE(checkBox("isFLASH_CheckBox")->isChecked());
+        ExpectBracketClosed();
+    }
+}
+
 }  // namespace
 }  // namespace programmer::testing

@@ -20,7 +20,10 @@ usb::FtDriver*& Attached() {
     return driver;
 }
 
-usb::FtDriver* Current() {
+}  // namespace
+
+// The attached driver, or (in the copy with a board of its own) that board.
+static usb::FtDriver* Current() {
 #ifdef VORNIK_STANDIN_OWN_BOARD
     if (Attached() == nullptr) {
         return &OwnBoard();
@@ -28,8 +31,6 @@ usb::FtDriver* Current() {
 #endif
     return Attached();
 }
-
-}  // namespace
 
 void Attach(usb::FtDriver* driver) {
     Attached() = driver;
@@ -57,6 +58,26 @@ extern "C" {
 FtStatus VORNIK_D2XX_CALL FT_Open(int deviceNumber, FtHandle* handle) {
     return Forward(usb::FT_DEVICE_NOT_FOUND,
                    [&](usb::FtDriver& d) { return d.Open(deviceNumber, handle); });
+}
+
+FtStatus VORNIK_D2XX_CALL FT_OpenEx(void* arg, uint32_t flags, FtHandle* handle) {
+    return Forward(usb::FT_DEVICE_NOT_FOUND,
+                   [&](usb::FtDriver& d) { return d.OpenEx(arg, flags, handle); });
+}
+
+FtStatus VORNIK_D2XX_CALL FT_CreateDeviceInfoList(uint32_t* count) {
+    return Forward(usb::FT_DEVICE_NOT_FOUND,
+                   [&](usb::FtDriver& d) { return d.CreateDeviceInfoList(count); });
+}
+
+FtStatus VORNIK_D2XX_CALL FT_GetDeviceInfoDetail(uint32_t index, uint32_t* flags, uint32_t* type,
+                                                 uint32_t* id, uint32_t* locId, void* serialNumber,
+                                                 void* description, FtHandle* handle) {
+    return Forward(usb::FT_DEVICE_NOT_FOUND, [&](usb::FtDriver& d) {
+        return d.GetDeviceInfoDetail(index, flags, type, id, locId,
+                                     static_cast<char*>(serialNumber),
+                                     static_cast<char*>(description), handle);
+    });
 }
 
 FtStatus VORNIK_D2XX_CALL FT_Close(FtHandle handle) {

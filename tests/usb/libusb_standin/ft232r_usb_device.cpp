@@ -52,11 +52,11 @@ Ft232rUsbDevice::Ft232rUsbDevice(sim::SimBoard& board)
     : board_(board), savedQueueCapacity_(board.settings().rxQueueCapacity) {
     board_.settings().rxQueueCapacity = kToHostFifo;
     fromHost_.reserve(kFromHostFifo);
-    AttachDevice(this);
+    PlugDevice(this);
 }
 
 Ft232rUsbDevice::~Ft232rUsbDevice() {
-    AttachDevice(nullptr);
+    UnplugDevice(this);
     board_.settings().rxQueueCapacity = savedQueueCapacity_;
 }
 

@@ -10,8 +10,9 @@
 // - each 64-byte IN packet starts with 2 modem-status bytes; a packet with fewer than 62 data
 //   bytes goes out only when the latency timer expires (in the board's modelled time), and
 //   ends the transfer.
-// Constructing one puts it on the stand-in's bus; the board's receive queue becomes the chip's
-// to-host FIFO (256 bytes) for as long as it is attached.
+// Constructing one plugs it into the stand-in's bus (at the next port), destroying it pulls it
+// out; the board's receive queue becomes the chip's to-host FIFO (256 bytes) for as long as it
+// is attached.
 //
 // The host may call from several threads, as a reader thread does: every call holds the
 // device's lock, except while it waits for the latency timer or a time-out. A test thread that

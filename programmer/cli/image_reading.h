@@ -1,0 +1,17 @@
+#pragma once
+// An image file fed to the loader piece by piece, by each system's own means: POSIX reads the
+// descriptor (image_reading_posix.cpp), Windows the file opened by its wide name
+// (image_reading_windows.cpp). Reading stops where the loader has decided.
+
+#include <string>
+
+#include "programmer/hex/intel_hex_reader.h"
+
+namespace cli {
+
+// Feeds the file named `name` (UTF-8) to the reader until the load ends or the file does; the
+// loader's outcome, or why the file could not be opened or read ("Soubor nelze otevřít: NAME
+// (the system's reason)"). Throws Interrupted between the pieces and while waiting for them.
+hex::LoadResult ReadImageFile(const std::string& name, hex::IntelHexReader& reader);
+
+}  // namespace cli
