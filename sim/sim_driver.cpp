@@ -9,6 +9,9 @@ namespace {
 // Handle numbers look like aligned addresses but are only keys of the table.
 constexpr uint64_t kFirstHandle = 0x5100;
 constexpr uint64_t kHandleStep = 0x10;
+// The driver reads and writes the configuration EEPROM a 16-bit word per control request: 64
+// of them for the FT232R's 128 bytes.
+constexpr auto kEepromWords = static_cast<uint32_t>(Ft232rEeprom::kSize / 2);
 
 uint64_t numberOf(usb::FtHandle handle) {
     return reinterpret_cast<std::uintptr_t>(handle);
@@ -123,7 +126,7 @@ usb::FtStatus SimDriver::ResetDevice(usb::FtHandle handle) {
         if (const usb::FtStatus status = checkOpen(handle)) {
             return status;
         }
-        board_.chip().resetDevice();
+        board_.resetDevice();
         return usb::FT_OK;
     });
 }
@@ -133,7 +136,12 @@ usb::FtStatus SimDriver::SetBaudRate(usb::FtHandle handle, uint32_t baudRate) {
         if (const usb::FtStatus status = checkOpen(handle)) {
             return status;
         }
-        return board_.chip().setBaudRate(baudRate) ? usb::FT_OK : usb::FT_INVALID_BAUD_RATE;
+        // The driver refuses a rate the divider cannot make without asking the chip.
+        if (!Ft232rModel::baudRateAchievable(baudRate)) {
+            return usb::FT_INVALID_BAUD_RATE;
+        }
+        board_.controlRequest([&](Ft232rModel& chip) { return chip.setBaudRate(baudRate); });
+        return usb::FT_OK;
     });
 }
 
@@ -144,7 +152,9 @@ usb::FtStatus SimDriver::SetDataCharacteristics(usb::FtHandle handle, uint8_t wo
                     if (const usb::FtStatus status = checkOpen(handle)) {
                         return status;
                     }
-                    return board_.chip().setDataCharacteristics(wordLength, stopBits, parity)
+                    return board_.controlRequest([&](Ft232rModel& chip) {
+                        return chip.setDataCharacteristics(wordLength, stopBits, parity);
+                    })
                                ? usb::FT_OK
                                : usb::FT_INVALID_PARAMETER;
                 });
@@ -157,8 +167,11 @@ usb::FtStatus SimDriver::SetFlowControl(usb::FtHandle handle, uint16_t mode, uin
             if (const usb::FtStatus status = checkOpen(handle)) {
                 return status;
             }
-            return board_.chip().setFlowControl(mode, xon, xoff) ? usb::FT_OK
-                                                                 : usb::FT_INVALID_PARAMETER;
+            return board_.controlRequest([&](Ft232rModel& chip) {
+                return chip.setFlowControl(mode, xon, xoff);
+            })
+                       ? usb::FT_OK
+                       : usb::FT_INVALID_PARAMETER;
         });
 }
 
@@ -167,7 +180,7 @@ usb::FtStatus SimDriver::Purge(usb::FtHandle handle, uint32_t mask) {
         if (const usb::FtStatus status = checkOpen(handle)) {
             return status;
         }
-        board_.chip().purge(mask);
+        board_.purge(mask);
         return usb::FT_OK;
     });
 }
@@ -180,7 +193,7 @@ usb::FtStatus SimDriver::GetQueueStatus(usb::FtHandle handle, uint32_t* rxBytes)
         if (rxBytes == nullptr) {
             return usb::FT_INVALID_PARAMETER;
         }
-        *rxBytes = board_.chip().queueLength();
+        *rxBytes = board_.queueLength();
         r.result = *rxBytes;
         return usb::FT_OK;
     });
@@ -191,7 +204,11 @@ usb::FtStatus SimDriver::SetBitMode(usb::FtHandle handle, uint8_t mask, uint8_t 
         if (const usb::FtStatus status = checkOpen(handle)) {
             return status;
         }
-        return board_.chip().setBitMode(mask, mode) ? usb::FT_OK : usb::FT_INVALID_PARAMETER;
+        if (mode != usb::FT_BITMODE_RESET && mode != usb::FT_BITMODE_SYNC_BITBANG) {
+            return usb::FT_INVALID_PARAMETER;
+        }
+        board_.controlRequest([&](Ft232rModel& chip) { return chip.setBitMode(mask, mode); });
+        return usb::FT_OK;
     });
 }
 
@@ -214,7 +231,11 @@ usb::FtStatus SimDriver::EE_Read(usb::FtHandle handle, usb::FtProgramData* data)
             return usb::FT_INVALID_PARAMETER;
         }
         ConfigEeprom* eeprom = board_.configEeprom();
-        return eeprom ? eeprom->read(data) : usb::FT_EEPROM_NOT_PRESENT;
+        if (eeprom == nullptr) {
+            return usb::FT_EEPROM_NOT_PRESENT;
+        }
+        return board_.controlRequest([&](Ft232rModel&) { return eeprom->read(data); },
+                                     kEepromWords);
     });
 }
 
@@ -227,7 +248,11 @@ usb::FtStatus SimDriver::EE_Program(usb::FtHandle handle, usb::FtProgramData* da
             return usb::FT_INVALID_PARAMETER;
         }
         ConfigEeprom* eeprom = board_.configEeprom();
-        return eeprom ? eeprom->program(data) : usb::FT_EEPROM_NOT_PRESENT;
+        if (eeprom == nullptr) {
+            return usb::FT_EEPROM_NOT_PRESENT;
+        }
+        return board_.controlRequest([&](Ft232rModel&) { return eeprom->program(data); },
+                                     kEepromWords);
     });
 }
 

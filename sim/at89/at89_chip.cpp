@@ -13,7 +13,7 @@ At89Chip::At89Chip(ChipKind kind, const Geometry& geometry, const ChipSettings& 
       cpu_(store_.bytes(Memory::Code), kind, settings_.cpu),
       shifter_(geometry.mode),
       runHook_([](At89Chip& chip, Duration from, Duration to, bool afterReset) {
-          chip.cpu().run(from, to, afterReset);
+          chip.cpu().run(from, to, afterReset, chip.resetAtEnd());
       }) {}
 
 int At89Chip::lockMode() const {
@@ -56,7 +56,9 @@ void At89Chip::receiveFromHost(const UartByte& byte) {
 }
 
 void At89Chip::drive(const TargetPins& pins, Duration t) {
+    resetAtEnd_ = pins.rst && !pins_.rst;
     advanceTo(t);
+    resetAtEnd_ = false;
     if (pins.rst != pins_.rst) {
         if (pins.rst) {
             onResetHigh(pins, t);

@@ -86,6 +86,8 @@ class At89Chip : public sim::Target, public sim::UartPeer {
     std::array<uint8_t, 4> recentBytes() const;
 
     void setRunHook(RunHook hook) { runHook_ = std::move(hook); }
+    // True while the run hook is called for the interval that RST's rise ends.
+    bool resetAtEnd() const { return resetAtEnd_; }
 
   protected:
     struct Geometry {
@@ -151,6 +153,7 @@ class At89Chip : public sim::Target, public sim::UartPeer {
     SerialState state_ = SerialState::Running;
     bool serialAllowed_ = true;
     bool runFromReset_ = true;
+    bool resetAtEnd_ = false;
 
     FrameShape shape_;
     Header header_{};
