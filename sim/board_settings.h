@@ -44,9 +44,10 @@ struct BoardSettings {
     // The vendor's driver without time-outs would wait for ever for bytes that never come; the
     // model returns what there is after this much modelled time, with FT_OK.
     Duration readTimeout = std::chrono::seconds(1);
-    // A write whose bytes the chip does not take (its FIFOs stay full) gives up after this long
-    // and reports the bytes that went, with FT_OK, as a driver with a write time-out does.
-    Duration writeTimeout = std::chrono::seconds(5);
+    // The vendor's driver without time-outs waits until the chip has taken every byte of a
+    // write, a long text at a slow rate included; a chip that never takes them (its FIFOs stay
+    // full) makes the model give up after this long and report the bytes that went, with FT_OK.
+    Duration writeTimeout = std::chrono::minutes(10);
     // FT_CyclePort: how long the device is off the bus before it enumerates again.
     Duration cycleDelay = std::chrono::seconds(2);
     // The vendor driver's receive buffer, which its background reads fill; bytes beyond it stay

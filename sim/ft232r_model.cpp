@@ -215,6 +215,16 @@ std::size_t Ft232rModel::fromHostRoom() const {
     return fromHost_.size() >= capacity ? 0 : capacity - fromHost_.size();
 }
 
+Duration Ft232rModel::serialRoomTime(std::size_t need) const {
+    const std::size_t room = fromHostRoom();
+    if (room >= need || fromHost_.empty()) {
+        return time_;
+    }
+    // The k-th byte from the front leaves the FIFO when its start bit begins.
+    const uint64_t k = std::min(need - room, fromHost_.size());
+    return std::max(time_, origin_ + unitTime(units_ + (k - 1) * frameBits()));
+}
+
 void Ft232rModel::acceptFromHost(std::span<const uint8_t> bytes, Duration t) {
     if (!powered_ || bytes.empty()) {
         return;

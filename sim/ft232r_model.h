@@ -84,6 +84,8 @@ class Ft232rModel {
     // or the latency timer has expired: then the status bytes and whatever there is), and the
     // packet's data bytes, at most `max`; taking one restarts the latency timer.
     std::size_t fromHostRoom() const;
+    // In serial mode, when the UART will have made room for `need` bytes (now if there is).
+    Duration serialRoomTime(std::size_t need) const;
     void acceptFromHost(std::span<const uint8_t> bytes, Duration t);
     bool inPacketDue(Duration t) const;
     std::size_t takeInPacket(Duration t, uint8_t* out, std::size_t max);

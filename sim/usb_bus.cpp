@@ -38,6 +38,15 @@ void UsbBus::skipTo(Duration t) {
 
 Duration UsbBus::nextChance(const Ft232rModel& chip, const UsbHost& host, Duration t) const {
     const Duration nextSlot = slotStart(slotAtOrAfter(t) + 1);
+    // A serial line frees its FIFO at the line's rate: no need to look before the room is
+    // there, unless an IN packet may come first.
+    if (host.outPending() > 0 && chip.mode() == ChipMode::Serial) {
+        Duration next = chip.serialRoomTime(std::min(host.outPending(), ft232r::kPacketSize));
+        if (host.inRoom() > 0) {
+            next = std::min({next, chip.latencyDue(), t + settings_.usb.frame});
+        }
+        return std::max(nextSlot, slotStart(slotAtOrAfter(next)));
+    }
     // The chip's clock or the host's bytes change what the next slot can carry.
     if (host.outPending() > 0 || chip.busy()) {
         return nextSlot;

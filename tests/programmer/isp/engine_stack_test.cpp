@@ -326,11 +326,12 @@ TEST_F(EngineStackTest, AWriteThatDoesNotCompleteInThePollWindowTimesOut) {
         {"FLASH page mode, never", ChipKind::AT89S8253, true, false, never},
         {"EEPROM byte mode, never", ChipKind::AT89S8253, false, true, never},
         {"EEPROM page mode, never", ChipKind::AT89S8253, true, true, never},
-        // Longer than 22 polls (1.88 ms) and 27 polls (2.3 ms) at 1.5 MHz.
-        {"AT89S51 byte write of 3 ms", ChipKind::AT89S51, false, false,
-         [](auto& s) { s.byteWriteTime = std::chrono::milliseconds(3); }},
-        {"page write of 5 ms", ChipKind::AT89S8253, true, false,
-         [](auto& s) { s.pageWriteTime = std::chrono::milliseconds(5); }},
+        // Longer than 22 polls (about 4.8 ms) and 27 polls (about 5.9 ms) on full-speed USB,
+        // where the bus carries about 590 samples a millisecond each way.
+        {"AT89S51 byte write of 8 ms", ChipKind::AT89S51, false, false,
+         [](auto& s) { s.byteWriteTime = std::chrono::milliseconds(8); }},
+        {"page write of 9 ms", ChipKind::AT89S8253, true, false,
+         [](auto& s) { s.pageWriteTime = std::chrono::milliseconds(9); }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
