@@ -31,10 +31,10 @@ inline constexpr std::chrono::milliseconds kDefaultLatency{16};
 // The baud-rate generator: 3 MHz divided by n + k/8 (n 2..16383, any eighth), plus the special
 // divisors 0 (3 MBd) and 1 (2 MBd); in eighths of the 3 MHz clock, a 24 MHz count.
 inline constexpr uint64_t kEighthsPerSecond = 24'000'000;
-inline constexpr uint32_t kSmallestEighths = 16;       // divisor 2.0: 1.5 MBd
-inline constexpr uint32_t kLargestEighths = 131'071;   // divisor 16383.875
-inline constexpr uint32_t kEighths3MBaud = 8;          // special divisor 0
-inline constexpr uint32_t kEighths2MBaud = 12;         // special divisor 1
+inline constexpr uint32_t kSmallestEighths = 16;      // divisor 2.0: 1.5 MBd
+inline constexpr uint32_t kLargestEighths = 131'071;  // divisor 16383.875
+inline constexpr uint32_t kEighths3MBaud = 8;         // special divisor 0
+inline constexpr uint32_t kEighths2MBaud = 12;        // special divisor 1
 // The vendor's drivers accept a rate within 3 % of one the divider makes.
 inline constexpr double kBaudTolerance = 0.03;
 

@@ -177,7 +177,7 @@ class Ft232rModel {
     Duration latency_{};
     Duration lastIn_{};
     bool fetchedAllAlong_ = false;  // catchUp() is running
-    TargetPins driven_;  // last pins the target was told
+    TargetPins driven_;             // last pins the target was told
     bool drivenValid_ = false;
     BoundedLog<UartByte> uartLog_;
 };

@@ -208,8 +208,7 @@ void SimBoard::runTo(Duration t) {
         bus_.skipTo(t);  // off the bus nothing happens, the target stands still
         return;
     }
-    if (readsInBackground() && pendingOut_.empty() && !chip_.busy() &&
-        t - time() > kLongStretch) {
+    if (readsInBackground() && pendingOut_.empty() && !chip_.busy() && t - time() > kLongStretch) {
         // A long stretch in which the host only reads in the background (nobody calls the
         // driver): chip and target catch up in one go, so that a running CPU costs no more than
         // its catch-up limit, and what came in is in the driver's buffer as the background
@@ -311,8 +310,8 @@ SimBoard::Transfer SimBoard::bulkOut(std::span<const uint8_t> bytes, Duration ti
         result.end = time();
         return result;
     }
-    const auto through = static_cast<std::size_t>(
-        faults_.bytesBeforeUnplug(static_cast<uint32_t>(bytes.size())));
+    const auto through =
+        static_cast<std::size_t>(faults_.bytesBeforeUnplug(static_cast<uint32_t>(bytes.size())));
     OutTransfer host(bytes.first(through));
     bus_.run(chip_, host, time() + timeout);
     result.moved = host.sent();

@@ -167,9 +167,8 @@ usb::FtStatus SimDriver::SetFlowControl(usb::FtHandle handle, uint16_t mode, uin
             if (const usb::FtStatus status = checkOpen(handle)) {
                 return status;
             }
-            return board_.controlRequest([&](Ft232rModel& chip) {
-                return chip.setFlowControl(mode, xon, xoff);
-            })
+            return board_.controlRequest(
+                       [&](Ft232rModel& chip) { return chip.setFlowControl(mode, xon, xoff); })
                        ? usb::FT_OK
                        : usb::FT_INVALID_PARAMETER;
         });

@@ -29,6 +29,7 @@ struct Options {
     bool simRealTime = false;
     bool simLoopback = false;
     bool simReportMode = false;
+    bool simReportTime = false;
     std::string simFlashIn, simEepromIn, simFlashOut, simEepromOut;
     std::string simFault;  // empty: $VORNIK_SIM_FAULT, else none (sim/fault_spec.h)
 

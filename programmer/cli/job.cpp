@@ -1,5 +1,8 @@
 #include "programmer/cli/job.h"
 
+#include <chrono>
+#include <cstdio>
+
 #include <memory>
 
 #include "common/clock.h"
@@ -162,6 +165,13 @@ ExitStatus RunJob(const Options& options, const Environment& environment, Consol
             const bool serial = simDriver->board().chip().mode() == sim::ChipMode::Serial;
             console.result("simulated USB chip",
                            serial ? "serial mode" : "synchronous bit-bang mode");
+        }
+        if (options.simReportTime) {
+            // The clock started with the run: its time is the run's, modelled or real.
+            char seconds[32];
+            std::snprintf(seconds, sizeof seconds, "%.3f s",
+                          std::chrono::duration<double>(clock->now()).count());
+            console.result("simulated board time", seconds);
         }
         if (!simMemories.Save(simDriver->board()) && status == ExitStatus::Success) {
             return ExitStatus::File;

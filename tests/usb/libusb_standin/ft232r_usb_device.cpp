@@ -282,8 +282,7 @@ int Ft232rUsbDevice::vendorIn(uint8_t request, uint16_t index, uint8_t* data, ui
                 return LIBUSB_ERROR_OVERFLOW;
             }
             data[0] = static_cast<uint8_t>(
-                std::chrono::duration_cast<std::chrono::milliseconds>(
-                    board_.chip().latencyTimer())
+                std::chrono::duration_cast<std::chrono::milliseconds>(board_.chip().latencyTimer())
                     .count());
             return 1;
         case kReadPins:
