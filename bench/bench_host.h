@@ -7,9 +7,9 @@
 
 #include "common/clock.h"
 #include "common/recording_dialogs.h"
+#include "programmer/image/memory_image.h"
 #include "programmer/isp/execute_sequence.h"
 #include "programmer/isp/isp_host.h"
-#include "programmer/main/memory_image.h"
 
 namespace bench {
 
@@ -46,6 +46,7 @@ class BenchHost final : public isp::IspHost, public isp::ExecuteHost {
     void SetProgramStatus(bool ok) override { programmed = ok; }
     void SetVerifyStatus(bool ok) override { verified = ok; }
     void SetReadStatusInVerify(bool ok) override { read = ok; }
+    void ShowVerifyDifference(std::string_view, const isp::VerifyDifference&) override {}
     void ResetLockBits() override {}
     void ShowMemoryPage(int) override {}
     const programmer::MemoryImage& FlashImage() const override { return flash_; }

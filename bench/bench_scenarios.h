@@ -9,8 +9,8 @@
 #include <string_view>
 
 #include "bench/bench_host.h"
+#include "programmer/image/memory_image.h"
 #include "programmer/isp/memory_operations.h"
-#include "programmer/main/memory_image.h"
 #include "sim/at89/at89_chip.h"
 #include "sim/at89/chip_factory.h"
 

@@ -13,7 +13,7 @@ enum class DialogKind { Error, Information };
 // Settings of a file-open dialog.
 struct OpenFileRequest {
     std::string title;
-    std::string filter;            // e.g. "Hex soubor (*.hex)"
+    std::string filter;  // e.g. "Hex soubor (*.hex);;Všechny soubory (*)", first in force
     std::string initialDirectory;  // empty: the toolkit's default
     bool readOnlyShownChecked = true;
 };

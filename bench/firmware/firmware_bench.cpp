@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "common/hex_to_int.h"
-#include "programmer/main/test_program.h"
+#include "programmer/core/test_program.h"
 #include "sim/sim_environment.h"
 
 namespace {

@@ -16,13 +16,18 @@ void QtDialogs::message(DialogKind kind, std::string_view text) {
     }
 }
 
-std::optional<std::string> QtDialogs::openFile(const OpenFileRequest& request) {
-    QFileDialog dialog(parent_, QString::fromStdString(request.title),
-                       QString::fromStdString(request.initialDirectory),
-                       QString::fromStdString(request.filter));
+void QtDialogs::SetUpFileDialog(QFileDialog& dialog, const OpenFileRequest& request) {
+    dialog.setWindowTitle(QString::fromStdString(request.title));
+    dialog.setDirectory(QString::fromStdString(request.initialDirectory));
+    dialog.setNameFilter(QString::fromStdString(request.filter));
     dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setOption(QFileDialog::ReadOnly, request.readOnlyShownChecked);
+}
+
+std::optional<std::string> QtDialogs::openFile(const OpenFileRequest& request) {
+    QFileDialog dialog(parent_);
+    SetUpFileDialog(dialog, request);
     dialog.setSizeGripEnabled(true);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
         return std::nullopt;

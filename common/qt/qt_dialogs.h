@@ -3,6 +3,8 @@
 
 #include <QWidget>
 
+class QFileDialog;
+
 #include "common/dialogs.h"
 
 namespace common {
@@ -15,6 +17,10 @@ class QtDialogs final : public Dialogs {
 
     void message(DialogKind kind, std::string_view text) override;
     std::optional<std::string> openFile(const OpenFileRequest& request) override;
+
+    // Gives a file-open dialog the request's title, folder, name filters (separated by ";;",
+    // the first in force) and read-only choice.
+    static void SetUpFileDialog(QFileDialog& dialog, const OpenFileRequest& request);
 
   private:
     QWidget* parent_ = nullptr;

@@ -9,11 +9,12 @@
 #include "programmer/cli/image_files.h"
 #include "programmer/cli/interrupt_signals.h"
 #include "programmer/cli/terminal_session.h"
+#include "programmer/core/link_action.h"
+#include "programmer/core/target_commands.h"
+#include "programmer/core/target_detection.h"
+#include "programmer/core/tool_messages.h"
 #include "programmer/isp/instructions.h"
-#include "programmer/main/target_detection.h"
-#include "programmer/tools/link_action.h"
-#include "programmer/tools/target_commands.h"
-#include "programmer/tools/tool_messages.h"
+#include "usb/status_text.h"
 
 namespace cli {
 
@@ -49,9 +50,16 @@ BoardSession::BoardSession(const Options& options, usb::FtDriver& driver, common
       loadImages_(std::move(loadImages)),
       dialogs_(console),
       host_(clock, console, dialogs_, marks_, images),
-      usb_(driver, dialogs_),
+      watch_(driver),
+      usb_(watch_, dialogs_),
       link_(usb_, host_),
-      sequence_(link_, host_) {}
+      sequence_(link_, host_) {
+    if (options.fast) {
+        // Polls sized from the exchanges the link times on the run's clock.
+        sequence_.operations().UseStrategy(isp::Strategy::Fast, &clock);
+        sequence_.operations().SetCrystal(options.crystalHz);
+    }
+}
 
 BoardSession::~BoardSession() {
     if (open_) {
@@ -69,7 +77,27 @@ bool BoardSession::PageMode() const {
 }
 
 ExitStatus BoardSession::Run(int terminalInput) {
+    ExitStatus status = ExitStatus::Success;
+    try {
+        status = RunSteps(terminalInput);
+    } catch (const Interrupted& interruption) {
+        status = ReportInterruption(interruption, console_);
+    }
+    if (const std::optional<usb::FtStatus> left = watch_.leftInBitBang()) {
+        const std::string why = *left == usb::FT_OK ? std::string(" (never asked)")
+                                                    : ": FT_SetBitMode" + usb::StatusText(*left);
+        console_.error("the board's USB chip was not put back into serial mode" + why +
+                       "; unplug the board and plug it in again");
+        if (status == ExitStatus::Success) {
+            status = ExitStatus::LinkNotReleased;
+        }
+    }
+    return status;
+}
+
+ExitStatus BoardSession::RunSteps(int terminalInput) {
     ThrowIfInterrupted();
+    console_.step("opening the board");
     // The USB layer's own texts for a board that cannot be opened; afterwards every part
     // reports its failures in its own words, as in the window.
     usb_.UsbErrorReportEnabled = true;
@@ -91,6 +119,7 @@ ExitStatus BoardSession::Run(int terminalInput) {
         ThrowIfInterrupted();
     }
     if (options_.terminal) {
+        console_.step("terminal");
         TerminalSession terminal(usb_, clock_, console_);
         // A target just reset gets its start-up time before the first character.
         terminal.Run({.baud = options_.baud,
@@ -112,6 +141,7 @@ ExitStatus BoardSession::ResolveTarget() {
         marks_.setDefault(*options_.target);
         console_.result("target", std::string(InForce().name));
     } else {
+        console_.step("target detection");
         auto select = [this](Target target) {
             marks_.ResetMCUChoice();
             marks_.setChecked(target, true);
@@ -149,6 +179,7 @@ ExitStatus BoardSession::ReadSignatures() {
     if (!options_.detect) {
         return ExitStatus::Success;
     }
+    console_.step("detect");
     tools::LinkAction action(host_, link_);
     if (!action.ready()) {
         console_.result("detect", kFailed);
@@ -180,7 +211,8 @@ ExitStatus BoardSession::Execute() {
     if (!s.erase && !s.program && !s.verify && !s.readEeprom) {
         return ExitStatus::Success;
     }
-    host_.BeginExecute(s);
+    console_.step("connect");
+    host_.BeginExecute(s, "read EEPROM");
     sequence_.Execute_ButtonClick();
     const ExecuteReport& r = host_.report();
 
@@ -216,16 +248,17 @@ ExitStatus BoardSession::Execute() {
     if (s.readEeprom && r.read == false) {
         console_.error("reading stopped: a USB transfer failed");
     }
-    report(s.readEeprom, "read EEPROM" + ModeText(s.pageMode) + " -> " + options_.readEeprom,
-           r.readStarted, r.read.value_or(false), ExitStatus::Device);
-    if (status != ExitStatus::Success) {
-        return status;
-    }
-    if (s.readEeprom &&
+    // The read is done once its file is written.
+    bool readDone = r.read.value_or(false);
+    ExitStatus readFailure = ExitStatus::Device;
+    if (s.readEeprom && status == ExitStatus::Success && r.readStarted && readDone &&
         !WriteHexFile(options_.readEeprom, ImageBytes(images_.readEeprom), console_)) {
-        return ExitStatus::File;
+        readDone = false;
+        readFailure = ExitStatus::File;
     }
-    return ExitStatus::Success;
+    report(s.readEeprom, "read EEPROM" + ModeText(s.pageMode) + " -> " + options_.readEeprom,
+           r.readStarted, readDone, readFailure);
+    return status;
 }
 
 ExitStatus BoardSession::ReadFlash() {
@@ -234,11 +267,13 @@ ExitStatus BoardSession::ReadFlash() {
     }
     const bool pageMode = PageMode();
     const std::string operation = "read FLASH" + ModeText(pageMode) + " -> " + options_.readFlash;
+    console_.step("read FLASH");
     bool ok = false;
     {
         tools::LinkAction action(host_, link_);
         if (action.ready()) {
             // Prepared as the execute sequence prepares its EEPROM read.
+            host_.BeginRead("read FLASH");
             host_.SetStatus(4, 0);
             usb_.PurgeUsbTransmit();
             usb_.PurgeUsbReceive();
@@ -253,14 +288,13 @@ ExitStatus BoardSession::ReadFlash() {
             }
         }
     }
-    console_.result(operation, ok ? kOk : kFailed);
-    if (!ok) {
-        return ExitStatus::Device;
+    // The read is done once its file is written.
+    ExitStatus status = ok ? ExitStatus::Success : ExitStatus::Device;
+    if (ok && !WriteHexFile(options_.readFlash, ImageBytes(images_.readFlash), console_)) {
+        status = ExitStatus::File;
     }
-    if (!WriteHexFile(options_.readFlash, ImageBytes(images_.readFlash), console_)) {
-        return ExitStatus::File;
-    }
-    return ExitStatus::Success;
+    console_.result(operation, status == ExitStatus::Success ? kOk : kFailed);
+    return status;
 }
 
 ExitStatus BoardSession::Configure() {
@@ -269,6 +303,7 @@ ExitStatus BoardSession::Configure() {
         !o.writeLockBits && !o.readLockBits) {
         return ExitStatus::Success;
     }
+    console_.step("connect");
     tools::LinkAction action(host_, link_);
     if (!action.ready()) {
         console_.result("connect", kFailed);
@@ -281,6 +316,7 @@ ExitStatus BoardSession::Configure() {
     };
 
     if (o.writeUserSignature) {
+        console_.step("write user signature");
         // Checked before the board was opened.
         const tools::UserSignatureCells cells = ParseUserSignature(*o.writeUserSignature);
         if (const tools::UserSignatureWrite written = tools::WriteUserSignature(link_, cells.bytes);
@@ -290,6 +326,7 @@ ExitStatus BoardSession::Configure() {
         console_.result("write user signature", kOk);
     }
     if (o.readUserSignature) {
+        console_.step("read user signature");
         std::array<uint8_t, tools::kUserSignatureSize> bytes{};
         if (!tools::ReadUserSignature(link_, [&](uint8_t a, uint8_t v) { bytes[a] = v; })) {
             return fail("read user signature", tools::kUserSignReadFailed);
@@ -298,12 +335,14 @@ ExitStatus BoardSession::Configure() {
         console_.result("read user signature", kOk);
     }
     if (o.writeFuses) {
+        console_.step("write fuses");
         if (!tools::WriteFuses(link_, tools::FuseWriteByte(*o.writeFuses))) {
             return fail("write fuses", tools::kFusesWriteFailed);
         }
         console_.result("write fuses", "ok (" + FormatFuses(*o.writeFuses) + ")");
     }
     if (o.readFuses) {
+        console_.step("read fuses");
         const auto answer = tools::ReadFuses(link_);
         if (!answer) {
             return fail("read fuses", tools::kFusesReadFailed);
@@ -314,6 +353,7 @@ ExitStatus BoardSession::Configure() {
                                          ? tools::LockFamily::AT89S8253
                                          : tools::LockFamily::AT89S5x;
     if (o.writeLockBits) {
+        console_.step("write lock bits");
         // The AT89S8253 takes its lock bits in one write. The AT89S51/52 go up one lock mode
         // per write, so the modes up to the one asked for are written in turn, as the window
         // lets its boxes be checked one step at a time; every lock bit up to the highest one
@@ -338,6 +378,7 @@ ExitStatus BoardSession::Configure() {
         console_.result("write lock bits", "ok (" + FormatLockBits(written) + ")");
     }
     if (o.readLockBits) {
+        console_.step("read lock bits");
         const auto answer = tools::ReadLockBits(link_);
         if (!answer) {
             return fail("read lock bits", tools::kLockBitsReadFailed);
@@ -351,6 +392,7 @@ ExitStatus BoardSession::Reset() {
     if (!options_.reset) {
         return ExitStatus::Success;
     }
+    console_.step("reset");
     const uint32_t errors = dialogs_.errorCount();
     sequence_.Reset_ButtonClick();
     const bool ok = dialogs_.errorCount() == errors;

@@ -10,9 +10,10 @@
 #include "programmer/cli/cli_options.h"
 #include "programmer/cli/console.h"
 #include "programmer/cli/exit_status.h"
+#include "programmer/cli/release_watch.h"
+#include "programmer/core/target_marks.h"
 #include "programmer/isp/execute_sequence.h"
 #include "programmer/isp/isp_link.h"
-#include "programmer/main/target_marks.h"
 #include "usb/ft_driver.h"
 #include "usb/usb_device.h"
 
@@ -29,11 +30,14 @@ class BoardSession {
     BoardSession(const BoardSession&) = delete;
     BoardSession& operator=(const BoardSession&) = delete;
 
-    // Opens the board and runs every operation asked for. Throws Interrupted when SIGINT or
-    // SIGTERM came; the link has been given back by then, and the destructor closes the board.
+    // Opens the board and runs every operation asked for, up to the first failure or an
+    // interruption (SIGINT, SIGTERM, a lost output), which the engine answers by giving the
+    // link back; the destructor closes the board. A link that could not be given back is
+    // reported, and is the run's status when nothing else failed.
     ExitStatus Run(int terminalInput);
 
   private:
+    ExitStatus RunSteps(int terminalInput);
     ExitStatus ResolveTarget();
     ExitStatus ReadSignatures();
     ExitStatus Execute();
@@ -52,6 +56,7 @@ class BoardSession {
     CliDialogs dialogs_;
     programmer::TargetMarks marks_;
     CliHost host_;
+    ReleaseWatch watch_;
     usb::UsbDevice usb_;
     isp::IspLink link_;
     isp::ExecuteSequence sequence_;

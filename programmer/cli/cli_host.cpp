@@ -1,6 +1,7 @@
 #include "programmer/cli/cli_host.h"
 
 #include <chrono>
+#include <cstdio>
 
 #include "programmer/cli/interrupt_signals.h"
 
@@ -16,8 +17,9 @@ void Images::SizeFor(const programmer::TargetInfo& target) {
     readEeprom.reset("");
 }
 
-void CliHost::BeginExecute(const isp::ExecuteSelection& selection) {
+void CliHost::BeginExecute(const isp::ExecuteSelection& selection, std::string readStep) {
     selection_ = selection;
+    readStep_ = std::move(readStep);
     report_ = {};
     statusKind_ = 0;
 }
@@ -42,16 +44,20 @@ void CliHost::SetStatus(int kind, uint32_t percent) {
         switch (kind) {
             case 1:
                 report_.eraseStarted = true;
+                console_.step("erase");
                 break;
             case 2:
                 report_.programStarted = true;
+                console_.step("write");
                 break;
             case 3:
                 report_.verifyStarted = true;
                 errorsAtVerifyStart_ = dialogs_.errorCount();
+                console_.step("verify");
                 break;
             case 4:
                 report_.readStarted = true;
+                console_.step(readStep_);
                 break;
             default:
                 break;
@@ -66,6 +72,14 @@ void CliHost::SetStatus(int kind, uint32_t percent) {
 void CliHost::SetVerifyStatus(bool ok) {
     report_.verify = ok;
     report_.verifyDifference = !ok && dialogs_.errorCount() > errorsAtVerifyStart_;
+}
+
+void CliHost::ShowVerifyDifference(std::string_view memory, const isp::VerifyDifference& d) {
+    char text[96];
+    std::snprintf(text, sizeof text, "%.*s differs at %04Xh: read %02X, expected %02X",
+                  static_cast<int>(memory.size()), memory.data(), static_cast<unsigned>(d.address),
+                  static_cast<unsigned>(d.read), static_cast<unsigned>(d.expected));
+    console_.error(text);
 }
 
 bool CliHost::S8253Checked() const {

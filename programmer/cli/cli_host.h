@@ -4,16 +4,17 @@
 // action choice of one execute run, and what the run reported back.
 
 #include <optional>
+#include <string>
 
 #include "common/clock.h"
 #include "programmer/cli/cli_dialogs.h"
 #include "programmer/cli/console.h"
+#include "programmer/core/target_catalogue.h"
+#include "programmer/core/target_marks.h"
+#include "programmer/core/tool_host.h"
+#include "programmer/image/memory_image.h"
 #include "programmer/isp/execute_sequence.h"
 #include "programmer/isp/isp_host.h"
-#include "programmer/main/memory_image.h"
-#include "programmer/main/target_catalogue.h"
-#include "programmer/main/target_marks.h"
-#include "programmer/tools/tool_host.h"
 
 namespace cli {
 
@@ -51,8 +52,10 @@ class CliHost final : public isp::IspHost, public isp::ExecuteHost, public tools
         : clock_(clock), console_(console), dialogs_(dialogs), marks_(marks), images_(images) {}
 
     void setConnected(bool connected) { connected_ = connected; }
-    // The run to come and its report.
-    void BeginExecute(const isp::ExecuteSelection& selection);
+    // The run to come and its report; `readStep` names its read (status kind 4) as a step.
+    void BeginExecute(const isp::ExecuteSelection& selection, std::string readStep);
+    // A read outside an execute run, named as a step.
+    void BeginRead(std::string readStep) { readStep_ = std::move(readStep); }
     const ExecuteReport& report() const { return report_; }
 
     // isp::IspHost. Both end the run with Interrupted once SIGINT or SIGTERM has come.
@@ -72,6 +75,8 @@ class CliHost final : public isp::IspHost, public isp::ExecuteHost, public tools
     void SetProgramStatus(bool ok) override { report_.program = ok; }
     void SetVerifyStatus(bool ok) override;
     void SetReadStatusInVerify(bool ok) override { report_.read = ok; }
+    // Printed as an error line before the verification's "Chyba ověření!".
+    void ShowVerifyDifference(std::string_view memory, const isp::VerifyDifference& d) override;
     // No lock-bit controls to reset before an erase; no memory pages to show.
     void ResetLockBits() override {}
     void ShowMemoryPage(int) override {}
@@ -98,6 +103,7 @@ class CliHost final : public isp::IspHost, public isp::ExecuteHost, public tools
     ExecuteReport report_;
     int statusKind_ = 0;
     uint32_t errorsAtVerifyStart_ = 0;
+    std::string readStep_;
 };
 
 }  // namespace cli

@@ -7,7 +7,7 @@
 #include <set>
 
 #include "programmer/cli/config_values.h"
-#include "programmer/tools/terminal_line.h"
+#include "programmer/core/terminal_line.h"
 #include "sim/at89/chip_kind.h"
 #include "sim/fault_spec.h"
 
@@ -19,9 +19,10 @@ using Apply = void (*)(Options&, std::string_view);
 
 struct OptionInfo {
     std::string_view name;       // without the leading "--"
-    std::string_view valueName;  // empty for a switch
+    std::string_view valueName;  // empty for a switch; a FILE may not be empty
     std::string_view help;
     Apply apply;
+    bool optionalValue = false;  // a switch that may take its value as --name=VALUE
 };
 
 struct OptionGroup {
@@ -59,6 +60,17 @@ uint32_t ParseBaud(std::string_view text) {
                          "' (300, 600, 1200, 2400, 4800 or 9600)");
     }
     return value;
+}
+
+uint32_t ParseMegahertz(std::string_view text) {
+    // The AT89 family runs from 3 to 33 MHz; a crystal outside that is a typing error.
+    double mhz = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), mhz);
+    if (ec != std::errc{} || end != text.data() + text.size() || mhz < 3 || mhz > 33) {
+        throw UsageError("bad crystal '" + std::string(text) +
+                         "' (MHz from 3 to 33, e.g. 11.0592)");
+    }
+    return static_cast<uint32_t>(mhz * 1e6 + 0.5);
 }
 
 uint32_t ParseSeconds(std::string_view text) {
@@ -122,10 +134,14 @@ constexpr std::array kBoardOptions{
     OptionInfo{"sim-loopback", "",
                "the simulated board's TXD wired back to its RXD (the terminal hears itself)",
                [](Options& o, std::string_view) { o.simLoopback = true; }},
-    OptionInfo{"sim-report-mode", "",
+    OptionInfo{"sim-report-mode", "FILE",
                "at the end of the run, whatever its outcome, print the mode the simulated "
-               "board's USB chip was left in",
-               [](Options& o, std::string_view) { o.simReportMode = true; }},
+               "board's USB chip was left in, on stdout or into FILE",
+               [](Options& o, std::string_view v) {
+                   o.simReportMode = true;
+                   o.simReportFile = v;
+               },
+               true},
     OptionInfo{"sim-report-time", "",
                "at the end of the run, whatever its outcome, print how long the run took on "
                "the simulated board: modelled time, or real time with --sim-real-time",
@@ -172,6 +188,14 @@ constexpr std::array kImageOptions{
     OptionInfo{"page-mode", "",
                "program, verify and read in pages (AT89S8253; the default where offered)",
                [](Options& o, std::string_view) { o.pageMode = true; }},
+    OptionInfo{"fast", "",
+               "poll each write only as long as the chip's longest write takes on this link, "
+               "read in pages (default: the window's exchanges, 22 polls a byte, 27 a page)",
+               [](Options& o, std::string_view) { o.fast = true; }},
+    OptionInfo{"crystal", "MHZ",
+               "the target's crystal, which sets the AT89S51/52's longest write for --fast "
+               "(default 12)",
+               [](Options& o, std::string_view v) { o.crystalHz = ParseMegahertz(v); }},
 };
 
 constexpr std::array kOperationOptions{
@@ -288,6 +312,9 @@ void CheckCombination(const Options& o, const std::set<std::string_view>& given)
     if (given.contains("startup-time") && !o.reset) {
         throw UsageError("--startup-time needs --reset");
     }
+    if (given.contains("crystal") && !o.fast) {
+        throw UsageError("--crystal needs --fast");
+    }
     if (given.contains("byte-mode") && given.contains("page-mode")) {
         throw UsageError("--byte-mode and --page-mode exclude each other");
     }
@@ -333,6 +360,10 @@ Options ParseOptions(std::span<const std::string_view> args) {
             if (value) {
                 throw UsageError("--" + std::string(arg) + " takes no value");
             }
+        } else if (info->optionalValue) {
+            if (given.contains(info->name)) {
+                throw UsageError("--" + std::string(arg) + " given twice");
+            }
         } else {
             if (given.contains(info->name)) {
                 throw UsageError("--" + std::string(arg) + " given twice");
@@ -344,6 +375,9 @@ Options ParseOptions(std::span<const std::string_view> args) {
                 }
                 value = args[++i];
             }
+        }
+        if (value && value->empty() && info->valueName == "FILE") {
+            throw UsageError("--" + std::string(arg) + " needs a file name");
         }
         given.insert(info->name);
         info->apply(options, value.value_or(std::string_view{}));
@@ -384,7 +418,9 @@ std::string HelpText() {
         text.append("\n").append(group.title).append(":\n");
         for (const auto& info : group.options) {
             std::string head = "  --" + std::string(info.name);
-            if (!info.valueName.empty()) {
+            if (info.optionalValue) {
+                head.append("[=").append(info.valueName).append("]");
+            } else if (!info.valueName.empty()) {
                 head.append(" ").append(info.valueName);
             }
             text.append(head);
@@ -414,15 +450,22 @@ std::string HelpText() {
     }
     text.append(
         "\n"
-        "Before anything is sent to the target, the image files are read and checked; a bad\n"
-        "file ends the run with its line number and nothing is written. With --target auto the\n"
-        "target is detected first when an operation needs the programming link. The operations\n"
-        "run in the order listed above and the run ends at the first failure. The simulated\n"
-        "board lives in this process only: each run starts with a fresh chip, which the\n"
-        "--sim-* options preload and save.\n"
+        "Before anything is sent to the target, the image files are read and checked, each\n"
+        "once (a pipe or <(...) will do), and the files to be written are checked; a bad file\n"
+        "ends the run with its line number and nothing is written. An output that names an\n"
+        "input file is refused. Files are written whole or not at all: a write that fails\n"
+        "leaves the file that was there. With --target auto the target is detected first\n"
+        "when an operation needs the programming link. The operations run in the order listed\n"
+        "above and the run ends at the first failure. Ctrl-C, SIGTERM or an output that can no\n"
+        "longer be written (a closed pipe) end the run at its next step: the link is given\n"
+        "back and the simulated chip still saved. The simulated board lives in this process\n"
+        "only: each run starts with a fresh chip, which the --sim-* options preload and save\n"
+        "(--sim-flash and --sim-save-flash may name one file, to keep the chip).\n"
         "\n"
         "Exit status: 0 everything asked succeeded, 1 internal error, 2 usage error, 3 file\n"
-        "error, 4 device error, 5 verification failure.\n"
+        "error, 4 device error, 5 verification failure, 6 all succeeded but the USB chip was\n"
+        "not put back into serial mode, 130 interrupted (SIGINT, SIGTERM), 141 output lost\n"
+        "(stdout or stderr could not be written).\n"
         "\n"
         "Example:\n"
         "  vornik-cli --driver sim --erase --write --verify --flash @test-program \\\n"

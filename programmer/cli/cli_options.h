@@ -10,8 +10,8 @@
 #include <string_view>
 #include <vector>
 
-#include "programmer/main/target_catalogue.h"
-#include "programmer/tools/config_bits.h"
+#include "programmer/core/config_bits.h"
+#include "programmer/core/target_catalogue.h"
 
 namespace cli {
 
@@ -29,6 +29,7 @@ struct Options {
     bool simRealTime = false;
     bool simLoopback = false;
     bool simReportMode = false;
+    std::string simReportFile;  // empty: the report goes to stdout
     bool simReportTime = false;
     std::string simFlashIn, simEepromIn, simFlashOut, simEepromOut;
     std::string simFault;  // empty: $VORNIK_SIM_FAULT, else none (sim/fault_spec.h)
@@ -42,6 +43,8 @@ struct Options {
     std::string eeprom;
     bool acceptMissingEnd = false;
     std::optional<bool> pageMode;  // nothing: page mode where the target offers it
+    bool fast = false;             // the fast strategy instead of the window's exchanges
+    uint32_t crystalHz = 12'000'000;
 
     // Operations, run in this order.
     bool detect = false;

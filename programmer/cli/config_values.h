@@ -1,6 +1,6 @@
 #pragma once
 // The values of the fuse, lock-bit and user-signature options, and how their reads are
-// printed. The encodings themselves are the fuses window's (programmer/tools/config_bits.h).
+// printed. The encodings themselves are in programmer/core/config_bits.h.
 
 #include <array>
 #include <cstdint>
@@ -8,9 +8,9 @@
 #include <string>
 #include <string_view>
 
-#include "programmer/tools/config_bits.h"
-#include "programmer/tools/target_commands.h"
-#include "programmer/tools/user_signature_cells.h"
+#include "programmer/core/config_bits.h"
+#include "programmer/core/target_commands.h"
+#include "programmer/core/user_signature_cells.h"
 
 namespace cli {
 

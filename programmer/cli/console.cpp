@@ -3,9 +3,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <string>
 
-#include "programmer/main/status_texts.h"
+#include "programmer/cli/interrupt_signals.h"
+#include "programmer/core/status_texts.h"
 
 namespace cli {
 
@@ -30,8 +32,15 @@ void Console::line(std::FILE* stream, std::string_view a, std::string_view b, st
         outMidLine_ = false;
     }
     text.append(a).append(b).append(c).push_back('\n');
-    std::fwrite(text.data(), 1, text.size(), stream);
-    std::fflush(stream);
+    write(stream, text);
+}
+
+void Console::write(std::FILE* stream, std::string_view text) {
+    errno = 0;
+    const bool written = std::fwrite(text.data(), 1, text.size(), stream) == text.size();
+    if (std::fflush(stream) != 0 || !written) {
+        NoteOutputLost(errno);
+    }
 }
 
 void Console::result(std::string_view operation, std::string_view outcome) {
@@ -86,9 +95,7 @@ void Console::progress(int kind, uint32_t percent) {
             .append("] ")
             .append(std::to_string(p))
             .append("%");
-        std::fputs("\r\033[K", err_);
-        std::fwrite(text.data(), 1, text.size(), err_);
-        std::fflush(err_);
+        write(err_, "\r\033[K" + text);
         progressShown_ = true;
         return;
     }
@@ -98,14 +105,12 @@ void Console::progress(int kind, uint32_t percent) {
     }
     lastStep_ = quarter;
     text.append(std::to_string(quarter)).append("%\n");
-    std::fwrite(text.data(), 1, text.size(), err_);
-    std::fflush(err_);
+    write(err_, text);
 }
 
 void Console::terminalOutput(std::string_view utf8) {
     clearProgress();
-    std::fwrite(utf8.data(), 1, utf8.size(), out_);
-    std::fflush(out_);
+    write(out_, utf8);
     if (!utf8.empty()) {
         outMidLine_ = utf8.back() != '\n';
     }
@@ -113,9 +118,8 @@ void Console::terminalOutput(std::string_view utf8) {
 
 void Console::clearProgress() {
     if (progressShown_) {
-        std::fputs("\r\033[K", err_);
-        std::fflush(err_);
         progressShown_ = false;
+        write(err_, "\r\033[K");
     }
 }
 

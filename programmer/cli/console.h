@@ -1,10 +1,12 @@
 #pragma once
 // What vornik-cli prints. Results and information go to stdout, errors and progress to
 // stderr. On a terminal the progress is one line redrawn in place and cleared before anything
-// else is printed; otherwise it is plain lines at every quarter.
+// else is printed; otherwise it is plain lines at every quarter. A write that fails (a closed
+// pipe, a full disk) is noted as a lost output, which ends the run at its next step.
 
 #include <cstdint>
 #include <cstdio>
+#include <string>
 #include <string_view>
 
 namespace cli {
@@ -34,10 +36,15 @@ class Console {
 
     bool quiet() const { return quiet_; }
 
+    // The step the run has reached ("reading a.hex", "erase"), named when it ends early.
+    void step(std::string name) { step_ = std::move(name); }
+    const std::string& step() const { return step_; }
+
   private:
     void clearProgress();
     void line(std::FILE* stream, std::string_view a, std::string_view b = {},
               std::string_view c = {});
+    void write(std::FILE* stream, std::string_view text);
 
     std::FILE* out_;
     std::FILE* err_;
@@ -47,6 +54,7 @@ class Console {
     bool outMidLine_ = false;     // the terminal's output left stdout inside a line
     int kind_ = 0;
     int lastStep_ = -1;  // plain lines: the last quarter printed, or the last percent drawn
+    std::string step_;
 };
 
 }  // namespace cli

@@ -1,17 +1,19 @@
 #pragma once
 // The exit status of vornik-cli: 0 only when every operation asked for succeeded, otherwise
-// the class of the first failure, which also ends the run, or the interruption.
+// the class of the first failure, which also ends the run, or what ended it early.
 
 namespace cli {
 
 enum class ExitStatus : int {
     Success = 0,
-    Internal = 1,       // an unexpected error of the program itself
-    Usage = 2,          // bad or conflicting options, an operation the target does not offer
-    File = 3,           // a HEX file that cannot be read or is refused, an output not written
-    Device = 4,         // no backend or board, link set-up, signature, transfer or write failure
-    Verification = 5,   // the target's memory differs from the image
-    Interrupted = 130,  // SIGINT or SIGTERM ended the run (the shell's 128 + SIGINT)
+    Internal = 1,         // an unexpected error of the program itself
+    Usage = 2,            // bad or conflicting options, an operation the target does not offer
+    File = 3,             // a HEX file that cannot be read or is refused, an output not written
+    Device = 4,           // no backend or board, link set-up, signature, transfer or write failure
+    Verification = 5,     // the target's memory differs from the image
+    LinkNotReleased = 6,  // all asked succeeded, but the USB chip stayed in bit-bang mode
+    Interrupted = 130,    // SIGINT or SIGTERM ended the run (the shell's 128 + SIGINT)
+    OutputLost = 141,     // stdout or stderr could not be written (the shell's 128 + SIGPIPE)
 };
 
 inline int ToInt(ExitStatus status) {

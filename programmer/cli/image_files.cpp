@@ -1,31 +1,143 @@
 #include "programmer/cli/image_files.h"
 
-#include <fstream>
-#include <string>
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstring>
 
 #include "programmer/cli/cli_options.h"
-#include "programmer/hex/image_sink.h"
+#include "programmer/cli/file_descriptor.h"
+#include "programmer/cli/interrupt_signals.h"
+#include "programmer/cli/output_files.h"
+#include "programmer/core/test_program.h"
 #include "programmer/hex/intel_hex_file.h"
 #include "programmer/hex/intel_hex_writer.h"
 #include "programmer/isp/memory_operations.h"
-#include "programmer/main/test_program.h"
 
 namespace cli {
 
-bool LoadImage(programmer::MemoryImage& image, const ImageSource& source, Console& console,
-               bool report) {
+namespace {
+
+// The longest a wait for the next piece goes without looking for a signal that came just
+// before it began.
+constexpr int kPollMs = 200;
+
+hex::LoadResult FileError(std::string_view text, std::string_view name, int error) {
+    hex::LoadResult result;
+    result.outcome = hex::LoadOutcome::Error;
+    result.message = std::string(text) + std::string(name) + " (" + std::strerror(error) + ")";
+    return result;
+}
+
+// Feeds the file to the reader until the load ends or the file does.
+hex::LoadResult ReadFile(const std::string& name, hex::IntelHexReader& reader) {
+    FileDescriptor fd;
+    // Opening a FIFO waits for its writer; a signal ends the wait.
+    while (!fd.valid()) {
+        ThrowIfInterrupted();
+        fd = FileDescriptor(::open(name.c_str(), O_RDONLY | O_CLOEXEC));
+        if (!fd.valid() && errno != EINTR) {
+            return FileError(hex::kCannotOpen, name, errno);
+        }
+    }
+    std::array<char, 64 * 1024> piece{};
+    for (;;) {
+        ThrowIfInterrupted();
+        pollfd p{fd.get(), POLLIN, 0};
+        if (::poll(&p, 1, kPollMs) <= 0) {
+            continue;  // nothing yet, or a signal: looked at above
+        }
+        const ssize_t n = ::read(fd.get(), piece.data(), piece.size());
+        if (n < 0) {
+            if (errno == EINTR || errno == EAGAIN) {
+                continue;
+            }
+            return FileError(hex::kCannotRead, name, errno);
+        }
+        if (n == 0) {
+            break;
+        }
+        if (!reader.feed({piece.data(), static_cast<size_t>(n)})) {
+            break;
+        }
+    }
+    return reader.finish();
+}
+
+// Stores into the image and notes each record that reaches further than the ones before.
+class WatchingSink final : public hex::HexRecordSink {
+  public:
+    WatchingSink(programmer::MemoryImage& image, std::vector<ImageInput::RecordEnd>& furthest)
+        : image_(image), furthest_(furthest) {}
+    void store(uint32_t address, std::string_view twoChars) override {
+        image_.store(address, twoChars);
+    }
+    void dataRecord(int64_t line, uint32_t end) override {
+        if (furthest_.empty() || end > furthest_.back().end) {
+            furthest_.push_back({line, end});
+        }
+    }
+
+  private:
+    programmer::MemoryImage& image_;
+    std::vector<ImageInput::RecordEnd>& furthest_;
+};
+
+}  // namespace
+
+bool ImageInput::Read(programmer::MemoryImage& image, Console& console, bool report) {
     image.reset("FF");
-    const std::string name(source.source);
-    if (source.source == kTestProgramSource) {
+    furthest_.clear();
+    if (source_.source != kTestProgramSource) {
+        const std::string name(source_.source);
+        console.step("reading " + name);
+        WatchingSink sink(image, furthest_);
+        hex::IntelHexReader reader(image.sizeBytes(), source_.kind, sink);
+        result_ = ReadFile(name, reader);
+        loaded_ = image;
+    }
+    return Load(image, console, report);
+}
+
+bool ImageInput::Load(programmer::MemoryImage& image, Console& console, bool report) const {
+    image.reset("FF");
+    const std::string name(source_.source);
+    if (source_.source == kTestProgramSource) {
         programmer::InsertTestProgram(image);
         if (report) {
             console.info(name + ": " + std::string(programmer::kTestProgramLoaded));
         }
         return true;
     }
-    hex::ImageSink sink(image);
-    const hex::LoadResult result =
-        hex::LoadIntelHexFile(std::filesystem::path(name), image.sizeBytes(), source.kind, sink);
+    // The loader tests each record against the limit before its checksum, so the first record
+    // beyond the smaller limit, if it came before the read ended, is where the load fails.
+    const uint32_t limit = image.sizeBytes();
+    const auto beyond = std::find_if(furthest_.begin(), furthest_.end(),
+                                     [&](const RecordEnd& r) { return r.end > limit; });
+    if (beyond != furthest_.end()) {
+        hex::LoadResult refused;
+        refused.outcome = hex::LoadOutcome::Error;
+        refused.message = hex::AddressLimitMessage(source_.kind, beyond->line);
+        refused.line = beyond->line;
+        return Take(refused, image, console, report);
+    }
+    // Otherwise every byte stored lies below the limit, and the load is the read's.
+    for (uint32_t address = 0; address < limit && address < loaded_.sizeBytes(); ++address) {
+        if (loaded_.cellFlag(static_cast<int>(address % programmer::MemoryImage::kColumns),
+                             static_cast<int>(address / programmer::MemoryImage::kColumns))) {
+            image.store(address, loaded_.cellAt(address));
+        }
+    }
+    return Take(result_, image, console, report);
+}
+
+bool ImageInput::Take(const hex::LoadResult& result, programmer::MemoryImage& image,
+                      Console& console, bool report) const {
+    const std::string name(source_.source);
     switch (result.outcome) {
         case hex::LoadOutcome::EndRecord:
             if (report) {
@@ -33,7 +145,7 @@ bool LoadImage(programmer::MemoryImage& image, const ImageSource& source, Consol
             }
             return true;
         case hex::LoadOutcome::MissingEnd:
-            if (source.acceptMissingEnd) {
+            if (source_.acceptMissingEnd) {
                 if (report) {
                     console.info(name + ": " + result.message);
                 }
@@ -65,14 +177,15 @@ std::vector<uint8_t> ImageBytes(const programmer::MemoryImage& image) {
     return bytes;
 }
 
+std::string CannotWriteText(const std::filesystem::path& path, std::string_view reason) {
+    return "Soubor nelze zapsat: " + path.string() + " (" + std::string(reason) + ")";
+}
+
 bool WriteHexFile(const std::filesystem::path& path, std::span<const uint8_t> bytes,
                   Console& console) {
-    const std::string text = hex::WriteIntelHex(bytes);
-    std::ofstream file(path, std::ios::binary | std::ios::trunc);
-    file.write(text.data(), static_cast<std::streamsize>(text.size()));
-    file.close();
-    if (!file) {
-        console.error("Soubor nelze zapsat: " + path.string());
+    const std::string reason = WriteWholeFile(path, hex::WriteIntelHex(bytes));
+    if (!reason.empty()) {
+        console.error(CannotWriteText(path, reason));
         return false;
     }
     return true;

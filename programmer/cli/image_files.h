@@ -1,16 +1,25 @@
 #pragma once
 // Memory images from and to files: the window's loader for the images and the simulated
 // chip's preloads, the writer for everything read back.
+//
+// Each image file is read once, piece by piece, as the loader takes it: reading stops at the end
+// record or at the character that decides an error, so a device or a pipe that never ends
+// (/dev/zero) ends the load too. The load is kept with the end of every record that reached
+// further than the ones before, which is all it takes to load the same file for a smaller
+// target (the detected one) without reading it again: a pipe or process substitution
+// (`<(cat f.hex)`) is read only once. A file that is not a regular file (a FIFO nobody writes
+// to) may block; a signal ends the wait.
 
 #include <cstdint>
 #include <filesystem>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
 #include "programmer/cli/console.h"
 #include "programmer/hex/intel_hex_reader.h"
-#include "programmer/main/memory_image.h"
+#include "programmer/image/memory_image.h"
 
 namespace cli {
 
@@ -20,19 +29,47 @@ struct ImageSource {
     bool acceptMissingEnd = false;  // use a file without an end record
 };
 
-// Clears the image (which has the target's size, the address limit) and loads the source
-// into it, as the window's loader does. A refused file leaves the image cleared and prints
-// the loader's text with the file and line; a file without an end record is refused unless
-// accepted. With `report` the loader's information text is printed.
-bool LoadImage(programmer::MemoryImage& image, const ImageSource& source, Console& console,
-               bool report);
+// An image source and what was read of it.
+class ImageInput {
+  public:
+    explicit ImageInput(const ImageSource& source) : source_(source) {}
+
+    // Reads the source and loads it into the image, which has the size (the address limit) of
+    // the target assumed. Throws Interrupted between the pieces of the file and while waiting
+    // for them.
+    bool Read(programmer::MemoryImage& image, Console& console, bool report);
+    // Loads the source into the image again, as the loader would for the image's size (at most
+    // the one Read had), from what Read kept; reads nothing.
+    bool Load(programmer::MemoryImage& image, Console& console, bool report) const;
+
+    // A data record that reached further than every one before it.
+    struct RecordEnd {
+        int64_t line;
+        uint32_t end;
+    };
+
+  private:
+    // Takes the loader's outcome as the window takes it: the image kept, or cleared and the
+    // reason printed.
+    bool Take(const hex::LoadResult& result, programmer::MemoryImage& image, Console& console,
+              bool report) const;
+
+    ImageSource source_;
+    hex::LoadResult result_;           // of the read
+    programmer::MemoryImage loaded_;   // the image as the read left it
+    std::vector<RecordEnd> furthest_;  // ends rising, line by line
+};
 
 // The value of every cell, address by address.
 std::vector<uint8_t> ImageBytes(const programmer::MemoryImage& image);
 
-// Writes the memory as an Intel HEX file (16-byte records, every byte); false after printing
-// why it could not.
+// Writes the memory as an Intel HEX file (16-byte records, every byte), whole or not at all;
+// false after printing why it could not.
 bool WriteHexFile(const std::filesystem::path& path, std::span<const uint8_t> bytes,
                   Console& console);
+
+// The error line of a file that cannot be written: the window's words, the name and the
+// system's reason.
+std::string CannotWriteText(const std::filesystem::path& path, std::string_view reason);
 
 }  // namespace cli

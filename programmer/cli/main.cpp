@@ -1,5 +1,5 @@
 // vornik-cli: the programmer on the command line, over the window's engine, loader and
-// catalogue. See --help, or docs/cli.md.
+// catalogue. Its options and exit statuses: --help, and the README's section on it.
 
 #include <unistd.h>
 

@@ -10,9 +10,9 @@
 
 #include "programmer/cli/interrupt_signals.h"
 #include "programmer/cli/utf8_text.h"
-#include "programmer/tools/terminal_line.h"
-#include "programmer/tools/terminal_text.h"
-#include "programmer/tools/windows1250.h"
+#include "programmer/core/terminal_line.h"
+#include "programmer/core/terminal_text.h"
+#include "programmer/core/windows1250.h"
 
 namespace cli {
 

@@ -3,7 +3,7 @@
 // flags set. Pass image.sizeBytes() as the reader's address limit.
 
 #include "programmer/hex/intel_hex_reader.h"
-#include "programmer/main/memory_image.h"
+#include "programmer/image/memory_image.h"
 
 namespace hex {
 

@@ -20,7 +20,7 @@ LoadResult LoadIntelHexFile(const std::filesystem::path& path, uint32_t addressL
                             MemoryKind kind, HexRecordSink& sink) {
     std::ifstream file(path, std::ios::binary);
     if (!file.is_open()) {
-        return FileError("Soubor nelze otevřít: " + path.string());
+        return FileError(std::string(kCannotOpen) + path.string());
     }
     IntelHexReader reader(addressLimit, kind, sink);
     std::vector<char> chunk(64 * 1024);
@@ -30,7 +30,7 @@ LoadResult LoadIntelHexFile(const std::filesystem::path& path, uint32_t addressL
         more = reader.feed({chunk.data(), static_cast<size_t>(file.gcount())});
     }
     if (more && file.bad()) {
-        return FileError("Soubor nelze přečíst: " + path.string());
+        return FileError(std::string(kCannotRead) + path.string());
     }
     return reader.finish();
 }

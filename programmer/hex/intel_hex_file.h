@@ -4,10 +4,15 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <string_view>
 
 #include "programmer/hex/intel_hex_reader.h"
 
 namespace hex {
+
+// The texts of a file that cannot be opened or read, followed by its name.
+inline constexpr std::string_view kCannotOpen = "Soubor nelze otevřít: ";
+inline constexpr std::string_view kCannotRead = "Soubor nelze přečíst: ";
 
 // As ParseIntelHex on the file's content. A file that cannot be opened or read gives
 // LoadOutcome::Error with a text naming the file; as with any error, the caller resets the image.

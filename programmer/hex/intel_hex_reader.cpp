@@ -61,16 +61,22 @@ LoadResult IntelHexReader::finish() {
 
 void IntelHexReader::addCharacter(char c) {
     lineStarted_ = true;
+    if (++lineCharsRead_ > kMaxLineChars) {
+        ++result_.line;
+        fail(OnLine("Příliš dlouhý záznam na řádku ", result_.line));
+        return;
+    }
     if (c == '\r') {
         return;  // a CR not followed by LF is no part of the line
     }
+    // The format test comes first, so one wrong character decides the line whatever follows.
+    if (lineLength_ == 0 ? c != ':' : !IsHexDigit(c)) {
+        ++result_.line;
+        fail("Neplatný formát souboru!");
+        return;
+    }
     if (lineLength_ < lineFields_.size()) {
         lineFields_[lineLength_] = c;
-    }
-    if (lineLength_ == 0) {
-        lineFormatOk_ = c == ':';
-    } else if (!IsHexDigit(c)) {
-        lineFormatOk_ = false;
     }
     ++lineLength_;
 }
@@ -92,7 +98,7 @@ void IntelHexReader::fail(std::string text) {
 void IntelHexReader::endLine() {
     lineStarted_ = false;
     lineLength_ = 0;
-    lineFormatOk_ = true;
+    lineCharsRead_ = 0;
 }
 
 void IntelHexReader::examineLine() {
@@ -102,7 +108,8 @@ void IntelHexReader::examineLine() {
 }
 
 void IntelHexReader::checkLine() {
-    if (lineLength_ == 0 || !lineFormatOk_) {
+    // Every character has passed the format test; only a line without any fails it here.
+    if (lineLength_ == 0) {
         fail("Neplatný formát souboru!");
         return;
     }
@@ -142,11 +149,10 @@ void IntelHexReader::examineDataRecord() {
     const uint32_t address = static_cast<uint32_t>(fieldValue(kAddressPos, 4));
     // Both operands are at most 16 bits, so the sum cannot wrap.
     if (address + static_cast<uint32_t>(count) > addressLimit_) {
-        fail(OnLine(kind_ == MemoryKind::Flash ? "Překročení povolené FLASH adresy na řádku "
-                                               : "Překročení povolené EEPROM adresy na řádku ",
-                    result_.line));
+        fail(AddressLimitMessage(kind_, result_.line));
         return;
     }
+    sink_.dataRecord(result_.line, address + static_cast<uint32_t>(count));
     const size_t checksumPos = kDataPos + 2 * static_cast<size_t>(count);
     if (lineLength_ < checksumPos + 1) {
         fail(OnLine("Neúplný záznam na řádku ", result_.line));
@@ -167,6 +173,12 @@ void IntelHexReader::examineDataRecord() {
         sink_.store(address + static_cast<uint32_t>(i),
                     field(kDataPos + 2 * static_cast<size_t>(i), 2));
     }
+}
+
+std::string AddressLimitMessage(MemoryKind kind, int64_t line) {
+    return OnLine(kind == MemoryKind::Flash ? "Překročení povolené FLASH adresy na řádku "
+                                            : "Překročení povolené EEPROM adresy na řádku ",
+                  line);
 }
 
 LoadResult ParseIntelHex(std::string_view content, uint32_t addressLimit, MemoryKind kind,

@@ -17,6 +17,12 @@
 //   5. data: checksum                           "Neplatný kontrolní součet na řádku N!"
 // A line too short for the field a test reads (the type at 2, FF of an end record at 2, data
 // and checksum at 5) fails there with "Neúplný záznam na řádku N!".
+//
+// The reader stops at the first character that decides the outcome: a line that does not start
+// with ':' or holds any character other than a hex digit (a dropped CR aside) fails test 1 at
+// that character, whatever follows it. A line longer than kMaxLineChars (dropped CRs counted) fails
+// at the character beyond with "Příliš dlouhý záznam na řádku N!", so that an endless file (a
+// device, a pipe that never ends a line) ends the load.
 
 #include <array>
 #include <cstddef>
@@ -32,6 +38,13 @@ class HexRecordSink {
     virtual ~HexRecordSink() = default;
     // One data byte: its two characters exactly as they stand in the file, letter case kept.
     virtual void store(uint32_t address, std::string_view twoChars) = 0;
+    // A data record that has passed the address test, before its checksum is tested: its line
+    // and the address just past its last byte. Enough to tell, without reading the file again,
+    // where the same file would fail against a smaller limit.
+    virtual void dataRecord(int64_t line, uint32_t end) {
+        static_cast<void>(line);
+        static_cast<void>(end);
+    }
 };
 
 // Only picks the wording of the address-limit message.
@@ -61,6 +74,10 @@ struct LoadResult {
 // file, the line it cuts short included.
 class IntelHexReader {
   public:
+    // Characters one line may hold, dropped CRs included, its line end not. The longest record
+    // is 411; beyond that a line holds only ignored hex digits.
+    static constexpr size_t kMaxLineChars = size_t{1} << 20;
+
     IntelHexReader(uint32_t addressLimit, MemoryKind kind, HexRecordSink& sink);
 
     // The next piece of the file. Returns false once the load has ended (end record, error or
@@ -93,10 +110,13 @@ class IntelHexReader {
 
     // The line being read.
     bool lineStarted_ = false;
-    size_t lineLength_ = 0;  // characters without the dropped CRs
-    bool lineFormatOk_ = true;
+    size_t lineLength_ = 0;     // characters without the dropped CRs
+    size_t lineCharsRead_ = 0;  // with them
     std::array<char, kFieldChars> lineFields_{};
 };
+
+// The text of test 4 for the line.
+std::string AddressLimitMessage(MemoryKind kind, int64_t line);
 
 // The whole file content at once.
 LoadResult ParseIntelHex(std::string_view content, uint32_t addressLimit, MemoryKind kind,

@@ -7,9 +7,9 @@
 #include <cstdint>
 #include <string_view>
 
+#include "programmer/image/memory_image.h"
 #include "programmer/isp/isp_link.h"
 #include "programmer/isp/memory_operations.h"
-#include "programmer/main/memory_image.h"
 
 namespace isp {
 
@@ -42,6 +42,10 @@ class ExecuteHost {
     virtual void SetVerifyStatus(bool ok) = 0;
     virtual void SetReadStatusInVerify(bool ok) = 0;
 
+    // Where a verification found the target differing from the image: "FLASH" or "EEPROM",
+    // the first differing byte's address and both values. Comes before "Chyba ověření!".
+    virtual void ShowVerifyDifference(std::string_view memory, const VerifyDifference& d) = 0;
+
     // The fuses window's reset of its lock-bit controls, due before a chip erase.
     virtual void ResetLockBits() = 0;
     // Makes a page of MemoryGrid_PageControl active: 0 FLASH, 1 EEPROM, 2 "Čtení EEPROM".
@@ -59,7 +63,12 @@ class ExecuteSequence {
   public:
     // Link and host must outlive the sequence; the link's IspHost gives the waits, the status
     // line and the dialogs.
-    ExecuteSequence(IspLink& link, ExecuteHost& host) : link_(link), host_(host), ops_(link) {}
+    ExecuteSequence(IspLink& link, ExecuteHost& host) : link_(link), host_(host), ops_(link) {
+        ops_.setDifferenceReport(
+            [this](const VerifyDifference& d) { host_.ShowVerifyDifference(memory_, d); });
+    }
+    ExecuteSequence(const ExecuteSequence&) = delete;
+    ExecuteSequence& operator=(const ExecuteSequence&) = delete;
 
     // "Provést". Every path after the first step ends in Execute_ButtonClick_Exit.
     void Execute_ButtonClick();

@@ -1,122 +1,70 @@
 #include "programmer/isp/memory_operations.h"
 
+#include <algorithm>
+#include <cmath>
+
+#include "programmer/isp/exchange_frame.h"
+
 namespace isp {
 
 namespace {
 
 using programmer::MemoryImage;
+using namespace frame;
 
-constexpr int32_t kExchangeLimit = static_cast<int32_t>(usb::UsbDevice::kBufferSize);
-// The target shifts its answer out during the fourth byte of an instruction.
-constexpr uint32_t kAnswerOffset = 3 * kSamplesPerByte;
-// The AT89S8253 (the only target with pages and a data EEPROM) answers at sample 3.
+// The AT89S8253 (the only target with a data EEPROM) answers at sample 3.
 constexpr int kS8253AnswerSample = 3;
 
-enum class Kind { Programming, Verification, Reading };
+// Polls of one write, and what polls it again, for the write's longest cycle.
+class PollPlan {
+  public:
+    // The window's fixed count.
+    explicit PollPlan(uint32_t fixed, Nanoseconds longest) : fixed_(fixed), longest_(longest) {}
+    // As many as the longest cycle lasts at the link's rate.
+    PollPlan(const LinkRate& rate, Nanoseconds longest) : rate_(&rate), longest_(longest) {}
 
-constexpr int StatusKind(Kind kind) {
-    switch (kind) {
-        case Kind::Programming:
-            return 2;
-        case Kind::Verification:
-            return 3;
-        case Kind::Reading:
-            return 4;
+    // Polls after the write in its own exchange. The last answer (at kAnswerOffset into its
+    // instruction) comes once the longest cycle has passed at the link's rate, with a quarter
+    // more for a link that runs faster than the exchanges it was timed on.
+    uint32_t polls() const {
+        if (rate_ == nullptr) {
+            return fixed_ + extra_;
+        }
+        const double samples =
+            Seconds() * std::min(kNominalSampleRate, 1.25 * rate_->samplesPerSecond());
+        return PollsFor(samples) + extra_;
     }
-    return 0;
-}
+    // A write took `exchanges` re-poll exchanges of `perExchange` polls: the chip is slower than
+    // the plan, and later writes get those polls too in their own exchange. (Time passed in the
+    // rest of the write's exchange as well, so a chip may need this more than once.)
+    void lengthen(uint32_t exchanges, uint32_t perExchange) { extra_ += exchanges * perExchange; }
 
-uint32_t Percent(uint32_t unit, uint32_t last) {
-    return last == 0 ? 100 : unit * 100 / last;
-}
-
-uint8_t High(uint32_t address) {
-    return static_cast<uint8_t>(address >> 8);
-}
-uint8_t Low(uint32_t address) {
-    return static_cast<uint8_t>(address & 0xFF);
-}
-
-void Queue4(IspLink& link, uint8_t b1, uint8_t b2, uint8_t b3, uint8_t b4) {
-    link.InsertByteToBuffer(b1);
-    link.InsertByteToBuffer(b2);
-    link.InsertByteToBuffer(b3);
-    link.InsertByteToBuffer(b4);
-}
-
-// A write is confirmed when a poll answer's bit 7 (the first bit out) equals bit 7 of the value
-// written: while the target is still writing, DATA polling returns its complement.
-bool AnyPollConfirms(IspLink& link, uint32_t firstAnswer, int polls, uint8_t written,
-                     int answerSample) {
-    const uint8_t* rx = link.usb().UsbRxBuffer.data();
-    const bool expected = (written & 0x80) != 0;
-    for (int j = 0; j < polls; ++j) {
-        const uint32_t at = firstAnswer + static_cast<uint32_t>(j) * kSamplesPerInstruction;
-        if (((rx[at + static_cast<uint32_t>(answerSample)] & kPinMiso) != 0) == expected) {
-            return true;
-        }
+    // Exchanges of their own until the write has had kWriteTimeoutFactor times its longest
+    // cycle, counted at the nominal rate, which no link exceeds: the chip gets at least that.
+    Repolls repolls(uint32_t ownPolls) const {
+        const uint32_t perExchange =
+            rate_ == nullptr ? fixed_ : PollsFor(Seconds() * kNominalSampleRate);
+        const double bound = kWriteTimeoutFactor * Seconds() * kNominalSampleRate;
+        const double left = bound - static_cast<double>(ownPolls) * kSamplesPerInstruction;
+        const double each = static_cast<double>(perExchange) * kSamplesPerInstruction;
+        const auto settle =
+            std::chrono::ceil<std::chrono::milliseconds>(kWriteTimeoutFactor * longest_);
+        return {perExchange, left <= 0 ? 0 : static_cast<uint32_t>(std::ceil(left / each)),
+                static_cast<uint32_t>(settle.count())};
     }
-    return false;
-}
 
-void ShowError(IspLink& link, const char* text) {
-    link.host().dialogs().message(common::DialogKind::Error, text);
-}
-
-// The frame all six operations share. For every unit: process events, queue the unit's
-// instructions if it holds data, flush when the queue has no room for one more unit or the
-// unit is the last, set the status line. A flush exchanges the queue and evaluates the answers
-// of the units queued since the previous flush, the k-th of them at offset k * unit size.
-template <class Units>
-bool RunUnits(IspLink& link, Kind kind, Units& units, uint32_t unitCount, int32_t unitSize,
-              bool eventsBeforeFlush) {
-    IspHost& host = link.host();
-    usb::UsbDevice& usb = link.usb();
-    const uint32_t last = unitCount - 1;
-    uint32_t cursor = 0;
-    link.TxLength = 0;
-    for (uint32_t unit = 0; unit < unitCount; ++unit) {
-        host.ProcessEvents();
-        if (units.holdsData(unit)) {
-            units.queue(unit);
-        }
-        bool ok = true;
-        if (link.TxLength > kExchangeLimit - unitSize || unit == last) {
-            if (eventsBeforeFlush) {
-                host.ProcessEvents();
-            }
-            const auto length = static_cast<uint32_t>(link.TxLength);
-            if (usb.WriteUsbDevice(length) != length || usb.ReadUsbDevice(length) != length) {
-                if (kind == Kind::Programming) {
-                    ShowError(link, "Chyba zápisu!");
-                }
-                return false;
-            }
-            uint32_t offset = 0;
-            for (uint32_t x = cursor; x <= unit && ok; ++x) {
-                if (units.holdsData(x)) {
-                    ok = units.evaluate(x, offset);
-                    offset += static_cast<uint32_t>(unitSize);
-                }
-            }
-            if (!ok && kind == Kind::Programming) {
-                ShowError(link, "Vypršel časový limit zápisu bloku!");
-                return false;
-            }
-            cursor = unit + 1;
-            // Results not examined: what a failed purge leaves shows up in the next exchange.
-            usb.PurgeUsbTransmit();
-            usb.PurgeUsbReceive();
-            link.TxLength = 0;
-        }
-        host.SetStatus(StatusKind(kind), Percent(unit, last));
-        if (!ok) {
-            ShowError(link, "Chyba ověření!");
-            return false;
-        }
+  private:
+    double Seconds() const { return std::chrono::duration<double>(longest_).count(); }
+    static uint32_t PollsFor(double samples) {
+        const double polls = std::ceil((samples - kAnswerOffset) / kSamplesPerInstruction) + 1;
+        return static_cast<uint32_t>(std::max(1.0, polls));
     }
-    return true;
-}
+
+    const LinkRate* rate_ = nullptr;
+    uint32_t fixed_ = 0;
+    Nanoseconds longest_;
+    uint32_t extra_ = 0;
+};
 
 struct ByteWrites {
     IspLink& link;
@@ -124,21 +72,30 @@ struct ByteWrites {
     uint8_t write;
     uint8_t poll;
     int answerSample;
+    PollPlan plan;
+    uint32_t polls = 0;
 
+    int32_t size() {
+        polls = plan.polls();
+        return static_cast<int32_t>(1 + polls) * kSamplesPerInstruction;
+    }
     bool holdsData(uint32_t a) const {
         return image.cellFlag(static_cast<int>(a % MemoryImage::kColumns),
                               static_cast<int>(a / MemoryImage::kColumns));
     }
     void queue(uint32_t a) {
         Queue4(link, write, High(a), Low(a), CellValue(image, a));
-        for (int j = 0; j < MemoryOperations::kBytePolls; ++j) {
+        for (uint32_t j = 0; j < polls; ++j) {
             Queue4(link, poll, High(a), Low(a), 0xFF);
         }
     }
-    bool evaluate(uint32_t a, uint32_t offset) {
-        return AnyPollConfirms(link, offset + kSamplesPerInstruction + kAnswerOffset,
-                               MemoryOperations::kBytePolls, CellValue(image, a), answerSample);
+    PollTarget target(uint32_t a) const { return {poll, a, CellValue(image, a), answerSample}; }
+    bool confirmed(uint32_t a, uint32_t offset) {
+        return AnyPollConfirms(link, offset + kSamplesPerInstruction + kAnswerOffset, polls,
+                               target(a));
     }
+    Repolls repolls() const { return plan.repolls(polls); }
+    void lengthen(uint32_t exchanges) { plan.lengthen(exchanges, repolls().pollsPerExchange); }
 };
 
 struct PageWrites {
@@ -147,7 +104,14 @@ struct PageWrites {
     uint32_t pageSize;
     uint8_t write;
     uint8_t poll;
+    PollPlan plan;
+    uint32_t polls = 0;
 
+    int32_t size() {
+        polls = plan.polls();
+        return static_cast<int32_t>(3 + pageSize) * kSamplesPerByte +
+               static_cast<int32_t>(polls) * kSamplesPerInstruction;
+    }
     bool holdsData(uint32_t q) const {
         const uint32_t rows = pageSize / MemoryImage::kColumns;
         for (uint32_t r = q * rows; r < (q + 1) * rows; ++r) {
@@ -159,7 +123,7 @@ struct PageWrites {
     }
     void queue(uint32_t q) {
         const uint32_t start = q * pageSize;
-        const uint32_t lastAddress = start + pageSize - 1;
+        const PollTarget last = target(q);
         link.InsertByteToBuffer(write);
         link.InsertByteToBuffer(High(start));
         link.InsertByteToBuffer(Low(start));
@@ -167,23 +131,38 @@ struct PageWrites {
             link.InsertByteToBuffer(CellValue(image, start + i));
         }
         // The page is written as a whole; polling its last byte tells when it is done.
-        for (int j = 0; j < MemoryOperations::kPagePolls; ++j) {
-            Queue4(link, poll, High(lastAddress), Low(lastAddress), 0xFF);
+        for (uint32_t j = 0; j < polls; ++j) {
+            Queue4(link, poll, High(last.address), Low(last.address), 0xFF);
         }
     }
-    bool evaluate(uint32_t q, uint32_t offset) {
+    PollTarget target(uint32_t q) const {
         const uint32_t lastAddress = q * pageSize + pageSize - 1;
-        return AnyPollConfirms(link, offset + (3 + pageSize) * kSamplesPerByte + kAnswerOffset,
-                               MemoryOperations::kPagePolls, CellValue(image, lastAddress),
-                               kS8253AnswerSample);
+        return {poll, lastAddress, CellValue(image, lastAddress), kS8253AnswerSample};
     }
+    bool confirmed(uint32_t q, uint32_t offset) {
+        return AnyPollConfirms(link, offset + (3 + pageSize) * kSamplesPerByte + kAnswerOffset,
+                               polls, target(q));
+    }
+    Repolls repolls() const { return plan.repolls(polls); }
+    void lengthen(uint32_t exchanges) { plan.lengthen(exchanges, repolls().pollsPerExchange); }
 };
 
 // Where a read byte goes: compared with an image, or stored into the read-back grid.
 struct CompareWith {
     const MemoryImage& image;
-    bool operator()(uint32_t address, uint8_t value) const {
-        return value == CellValue(image, address);
+    const std::function<void(const VerifyDifference&)>& report;
+    VerifyDifference found{};
+
+    bool operator()(uint32_t address, uint8_t value) {
+        const uint8_t expected = CellValue(image, address);
+        found = {address, expected, value};
+        return value == expected;
+    }
+    // The byte that stopped the comparison, to whoever asked to know it.
+    void ReportDifference() const {
+        if (report) {
+            report(found);
+        }
     }
 };
 
@@ -204,10 +183,21 @@ struct ByteReads {
     uint8_t read;
     int answerSample;
 
-    bool holdsData(uint32_t) const { return true; }
     void queue(uint32_t a) { Queue4(link, read, High(a), Low(a), 0xFF); }
     bool evaluate(uint32_t a, uint32_t offset) {
         return sink(a, link.DecodeByte(offset + kAnswerOffset, answerSample));
+    }
+};
+
+// A page read frame: the instruction, the page's address (high byte, then, on the AT89S8253,
+// the low byte), then one read slot per byte of the page.
+struct PageShape {
+    uint32_t pageSize;
+    uint32_t headerBytes;  // 3 on the AT89S8253, 2 on the AT89S51/52 (no low address byte)
+    int answerSample;
+
+    int32_t unitSize() const {
+        return static_cast<int32_t>(headerBytes + pageSize) * kSamplesPerByte;
     }
 };
 
@@ -215,24 +205,25 @@ template <class Sink>
 struct PageReads {
     IspLink& link;
     Sink sink;
-    uint32_t pageSize;
+    PageShape shape;
     uint8_t read;
 
-    bool holdsData(uint32_t) const { return true; }
     void queue(uint32_t q) {
-        const uint32_t start = q * pageSize;
+        const uint32_t start = q * shape.pageSize;
         link.InsertByteToBuffer(read);
         link.InsertByteToBuffer(High(start));
-        link.InsertByteToBuffer(Low(start));
-        for (uint32_t i = 0; i < pageSize; ++i) {
+        if (shape.headerBytes == 3) {
+            link.InsertByteToBuffer(Low(start));
+        }
+        for (uint32_t i = 0; i < shape.pageSize; ++i) {
             link.InsertByteToBuffer(0xFF);
         }
     }
     bool evaluate(uint32_t q, uint32_t offset) {
-        // The page's bytes come out in the data slots after the three header bytes.
-        for (uint32_t i = 0; i < pageSize; ++i) {
-            const uint32_t at = offset + (3 + i) * kSamplesPerByte;
-            if (!sink(q * pageSize + i, link.DecodeByte(at, kS8253AnswerSample))) {
+        // The page's bytes come out in the data slots after the header.
+        for (uint32_t i = 0; i < shape.pageSize; ++i) {
+            const uint32_t at = offset + (shape.headerBytes + i) * kSamplesPerByte;
+            if (!sink(q * shape.pageSize + i, link.DecodeByte(at, shape.answerSample))) {
                 return false;
             }
         }
@@ -245,6 +236,28 @@ bool UsablePageSize(const MemoryImage& image, uint16_t pageSize) {
            image.sizeBytes() % pageSize == 0;
 }
 
+template <class Sink>
+bool ReadPages(IspLink& link, Kind kind, Sink sink, uint32_t bytes, const PageShape& shape,
+               uint8_t read, LinkRate* rate) {
+    PageReads<Sink> units{link, sink, shape, read};
+    return RunReads(link, kind, units, bytes / shape.pageSize, shape.unitSize(), rate);
+}
+
+// The page read that stands in for a byte read in the fast strategy.
+struct PageRead {
+    uint8_t instruction;
+    PageShape shape;
+};
+PageRead PageReadFor(bool s8253, uint8_t byteRead) {
+    if (!s8253) {
+        return {kReadFlashPage, {kS5xPageSize, 2, 2}};
+    }
+    if (byteRead == kReadEepromByte) {
+        return {kReadEepromPage, {kS8253EepromPageSize, 3, kS8253AnswerSample}};
+    }
+    return {kReadFlashPage, {kS8253FlashPageSize, 3, kS8253AnswerSample}};
+}
+
 }  // namespace
 
 uint8_t CellValue(const MemoryImage& image, uint32_t address) {
@@ -255,10 +268,22 @@ uint8_t CellValue(const MemoryImage& image, uint32_t address) {
     }
 }
 
+void MemoryOperations::UseStrategy(Strategy strategy, const common::Clock* clock) {
+    strategy_ = strategy;
+    rate_ = LinkRate(clock);
+}
+
 bool MemoryOperations::Program_ByteMode(const MemoryImage& image, uint8_t writeInstruction,
                                         uint8_t pollInstruction) {
-    ByteWrites units{link_, image, writeInstruction, pollInstruction, link_.AnswerSample()};
-    return RunUnits(link_, Kind::Programming, units, image.sizeBytes(), kByteWriteUnitSize, true);
+    const Nanoseconds longest = MaxWriteCycles(link_.host().S8253Checked(), crystalHz_).byteWrite;
+    ByteWrites units{
+        link_,
+        image,
+        writeInstruction,
+        pollInstruction,
+        link_.AnswerSample(),
+        strategy_ == Strategy::Fast ? PollPlan(rate_, longest) : PollPlan(kBytePolls, longest)};
+    return RunWrites(link_, units, image.sizeBytes(), true, timed(), &repolls_);
 }
 
 bool MemoryOperations::Program_PageMode(const MemoryImage& image, uint16_t pageSize,
@@ -266,14 +291,37 @@ bool MemoryOperations::Program_PageMode(const MemoryImage& image, uint16_t pageS
     if (!UsablePageSize(image, pageSize)) {
         return false;
     }
-    PageWrites units{link_, image, pageSize, writeInstruction, pollInstruction};
-    return RunUnits(link_, Kind::Programming, units, image.sizeBytes() / pageSize,
-                    PageWriteUnitSize(pageSize), false);
+    const Nanoseconds longest = MaxWriteCycles(true, crystalHz_).pageWrite;
+    PageWrites units{
+        link_,
+        image,
+        pageSize,
+        writeInstruction,
+        pollInstruction,
+        strategy_ == Strategy::Fast ? PollPlan(rate_, longest) : PollPlan(kPagePolls, longest)};
+    return RunWrites(link_, units, image.sizeBytes() / pageSize, false, timed(), &repolls_);
+}
+
+bool MemoryOperations::FastVerify(const MemoryImage& image, uint8_t readInstruction) {
+    const PageRead page = PageReadFor(link_.host().S8253Checked(), readInstruction);
+    return ReadPages(link_, Kind::Verification, CompareWith{image, differenceReport_},
+                     image.sizeBytes(), page.shape, page.instruction, &rate_);
+}
+
+bool MemoryOperations::FastReads(MemoryImage& readBack, uint8_t readInstruction) {
+    const PageRead page = PageReadFor(link_.host().S8253Checked(), readInstruction);
+    return ReadPages(link_, Kind::Reading, StoreInto{readBack}, readBack.sizeBytes(), page.shape,
+                     page.instruction, &rate_);
 }
 
 bool MemoryOperations::Verify_ByteMode(const MemoryImage& image, uint8_t readInstruction) {
-    ByteReads<CompareWith> units{link_, {image}, readInstruction, link_.AnswerSample()};
-    return RunUnits(link_, Kind::Verification, units, image.sizeBytes(), kByteReadUnitSize, false);
+    if (strategy_ == Strategy::Fast) {
+        return FastVerify(image, readInstruction);
+    }
+    ByteReads<CompareWith> units{
+        link_, {image, differenceReport_}, readInstruction, link_.AnswerSample()};
+    return RunReads(link_, Kind::Verification, units, image.sizeBytes(), kByteReadUnitSize,
+                    nullptr);
 }
 
 bool MemoryOperations::Verify_PageMode(const MemoryImage& image, uint16_t pageSize,
@@ -281,28 +329,29 @@ bool MemoryOperations::Verify_PageMode(const MemoryImage& image, uint16_t pageSi
     if (!UsablePageSize(image, pageSize)) {
         return false;
     }
-    PageReads<CompareWith> units{link_, {image}, pageSize, readInstruction};
-    return RunUnits(link_, Kind::Verification, units, image.sizeBytes() / pageSize,
-                    PageReadUnitSize(pageSize), false);
+    return ReadPages(link_, Kind::Verification, CompareWith{image, differenceReport_},
+                     image.sizeBytes(), {pageSize, 3, kS8253AnswerSample}, readInstruction,
+                     timed());
 }
 
 bool MemoryOperations::S8253_ReadEEPROM_ByteMode(MemoryImage& readBack) {
+    if (strategy_ == Strategy::Fast) {
+        return FastReads(readBack, kReadEepromByte);
+    }
     ByteReads<StoreInto> units{link_, {readBack}, kReadEepromByte, kS8253AnswerSample};
-    return RunUnits(link_, Kind::Reading, units, readBack.sizeBytes(), kByteReadUnitSize, false);
+    return RunReads(link_, Kind::Reading, units, readBack.sizeBytes(), kByteReadUnitSize, nullptr);
 }
 
 bool MemoryOperations::S8253_ReadEEPROM_PageMode(MemoryImage& readBack, uint16_t pageSize) {
-    if (!UsablePageSize(readBack, pageSize)) {
-        return false;
-    }
-    PageReads<StoreInto> units{link_, {readBack}, pageSize, kReadEepromPage};
-    return RunUnits(link_, Kind::Reading, units, readBack.sizeBytes() / pageSize,
-                    PageReadUnitSize(pageSize), false);
+    return Read_PageMode(readBack, pageSize, kReadEepromPage);
 }
 
 bool MemoryOperations::Read_ByteMode(MemoryImage& readBack, uint8_t readInstruction) {
+    if (strategy_ == Strategy::Fast) {
+        return FastReads(readBack, readInstruction);
+    }
     ByteReads<StoreInto> units{link_, {readBack}, readInstruction, link_.AnswerSample()};
-    return RunUnits(link_, Kind::Reading, units, readBack.sizeBytes(), kByteReadUnitSize, false);
+    return RunReads(link_, Kind::Reading, units, readBack.sizeBytes(), kByteReadUnitSize, nullptr);
 }
 
 bool MemoryOperations::Read_PageMode(MemoryImage& readBack, uint16_t pageSize,
@@ -310,9 +359,8 @@ bool MemoryOperations::Read_PageMode(MemoryImage& readBack, uint16_t pageSize,
     if (!UsablePageSize(readBack, pageSize)) {
         return false;
     }
-    PageReads<StoreInto> units{link_, {readBack}, pageSize, readInstruction};
-    return RunUnits(link_, Kind::Reading, units, readBack.sizeBytes() / pageSize,
-                    PageReadUnitSize(pageSize), false);
+    return ReadPages(link_, Kind::Reading, StoreInto{readBack}, readBack.sizeBytes(),
+                     {pageSize, 3, kS8253AnswerSample}, readInstruction, timed());
 }
 
 }  // namespace isp

@@ -5,7 +5,14 @@
 // byte or a page) back to back into UsbTxBuffer, exchanges them with one write and one read of
 // the same length (never above 65,536 bytes) and then evaluates the answers of everything it
 // queued. A write is followed in the same exchange by reads of the written address (write
-// polling); the time they take on the wire is the whole time the target has for the write.
+// polling); a write they do not confirm is polled again in exchanges of its own, up to
+// kWriteTimeoutFactor times the chip's longest write cycle, before it counts as timed out.
+//
+// Two strategies. The window's: 22 polls per byte and 27 per page, whatever the chip needs,
+// and reads in the mode asked for. The fast one: as many polls as the chip's longest write
+// cycle takes at the link's learnt sample rate, and every read in pages, the instruction that
+// takes the fewest samples per byte (a page read sends 1 to 1.05 instruction bytes per byte
+// read, a byte read 4).
 //
 // The images are read in place, cell by cell through HexToInt; the data path allocates nothing.
 // Each operation processes the front end's events and sets the status line once per unit,
@@ -13,12 +20,15 @@
 // programming mode (SetupConnection).
 
 #include <cstdint>
+#include <functional>
 #include <string_view>
 
 #include "common/hex_to_int.h"
+#include "programmer/image/memory_image.h"
 #include "programmer/isp/instructions.h"
 #include "programmer/isp/isp_link.h"
-#include "programmer/main/memory_image.h"
+#include "programmer/isp/link_rate.h"
+#include "programmer/isp/write_cycles.h"
 
 namespace isp {
 
@@ -37,6 +47,22 @@ class CellConversionError : public common::HexConversionError {
 // The value of the image's byte at the address; throws CellConversionError.
 uint8_t CellValue(const programmer::MemoryImage& image, uint32_t address);
 
+// The first byte of a memory that a verification read back other than the image holds it.
+struct VerifyDifference {
+    uint32_t address = 0;
+    uint8_t expected = 0;  // the image's byte
+    uint8_t read = 0;      // the target's
+    bool operator==(const VerifyDifference&) const = default;
+};
+
+enum class Strategy { Window, Fast };
+
+// Writes their own exchange did not confirm, since the operations were made.
+struct RepollCounts {
+    uint64_t writes = 0;     // writes polled again
+    uint64_t exchanges = 0;  // re-poll exchanges
+};
+
 class MemoryOperations {
   public:
     // Write polling: reads queued after each write, and the bytes one unit takes in an exchange.
@@ -53,6 +79,22 @@ class MemoryOperations {
     }
 
     explicit MemoryOperations(IspLink& link) : link_(link) {}
+
+    // Told the first difference a verification finds, once the status line shows where the
+    // verification stopped and before its error dialog.
+    void setDifferenceReport(std::function<void(const VerifyDifference&)> report) {
+        differenceReport_ = std::move(report);
+    }
+
+    // The strategy of the operations from now on (the window's by default). The fast one
+    // learns the link's rate from the exchanges it times on the clock; without a clock it
+    // polls for the nominal rate, which no link exceeds. The clock must outlive this object.
+    void UseStrategy(Strategy strategy, const common::Clock* clock = nullptr);
+    Strategy strategy() const { return strategy_; }
+    // The board's crystal, for the write cycles of the AT89S51/52 (12 MHz unless told).
+    void SetCrystal(uint32_t hz) { crystalHz_ = hz; }
+    const LinkRate& linkRate() const { return rate_; }
+    const RepollCounts& repolls() const { return repolls_; }
 
     // Writes exactly the bytes whose cell flag is set, each followed by its polls.
     bool Program_ByteMode(const programmer::MemoryImage& image, uint8_t writeInstruction,
@@ -74,7 +116,16 @@ class MemoryOperations {
                        uint8_t readInstruction);
 
   private:
+    bool FastReads(programmer::MemoryImage& readBack, uint8_t readInstruction);
+    bool FastVerify(const programmer::MemoryImage& image, uint8_t readInstruction);
+    LinkRate* timed() { return strategy_ == Strategy::Fast ? &rate_ : nullptr; }
+
     IspLink& link_;
+    Strategy strategy_ = Strategy::Window;
+    LinkRate rate_;
+    uint32_t crystalHz_ = kBoardCrystalHz;
+    RepollCounts repolls_;
+    std::function<void(const VerifyDifference&)> differenceReport_;
 };
 
 }  // namespace isp

@@ -9,11 +9,11 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "programmer/core/link_action.h"
+#include "programmer/core/target_commands.h"
+#include "programmer/core/tool_messages.h"
 #include "programmer/tools/form_widgets.h"
 #include "programmer/tools/indicator_shape.h"
-#include "programmer/tools/link_action.h"
-#include "programmer/tools/target_commands.h"
-#include "programmer/tools/tool_messages.h"
 
 namespace tools {
 

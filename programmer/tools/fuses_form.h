@@ -8,9 +8,9 @@
 #include <array>
 
 #include "common/dialogs.h"
+#include "programmer/core/config_bits.h"
+#include "programmer/core/tool_host.h"
 #include "programmer/isp/isp_link.h"
-#include "programmer/tools/config_bits.h"
-#include "programmer/tools/tool_host.h"
 
 class QCheckBox;
 class QGroupBox;

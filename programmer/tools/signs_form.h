@@ -9,9 +9,9 @@
 #include <QWidget>
 
 #include "common/dialogs.h"
+#include "programmer/core/tool_host.h"
+#include "programmer/core/user_signature_cells.h"
 #include "programmer/isp/isp_link.h"
-#include "programmer/tools/tool_host.h"
-#include "programmer/tools/user_signature_cells.h"
 
 class QKeyEvent;
 class QLabel;

@@ -17,8 +17,8 @@
 #include <QVBoxLayout>
 #include <QValidator>
 
+#include "programmer/core/windows1250.h"
 #include "programmer/tools/form_widgets.h"
-#include "programmer/tools/windows1250.h"
 
 namespace tools {
 

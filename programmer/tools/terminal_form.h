@@ -10,9 +10,9 @@
 #include <string>
 
 #include "common/dialogs.h"
-#include "programmer/tools/terminal_line.h"
-#include "programmer/tools/terminal_text.h"
-#include "programmer/tools/tool_host.h"
+#include "programmer/core/terminal_line.h"
+#include "programmer/core/terminal_text.h"
+#include "programmer/core/tool_host.h"
 #include "usb/usb_device.h"
 
 class QCheckBox;

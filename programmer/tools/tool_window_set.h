@@ -7,12 +7,12 @@
 #include <memory>
 
 #include "common/dialogs.h"
+#include "programmer/core/tool_host.h"
+#include "programmer/core/tool_windows.h"
 #include "programmer/isp/isp_link.h"
-#include "programmer/main/tool_windows.h"
 #include "programmer/tools/fuses_form.h"
 #include "programmer/tools/signs_form.h"
 #include "programmer/tools/terminal_form.h"
-#include "programmer/tools/tool_host.h"
 #include "usb/usb_device.h"
 
 namespace tools {

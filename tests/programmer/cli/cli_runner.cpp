@@ -2,9 +2,11 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <array>
 #include <csignal>
 #include <fstream>
 #include <random>
@@ -78,13 +80,19 @@ void CliTest::TearDown() {
 }
 
 pid_t CliTest::Start(const std::vector<std::string>& args, const std::string& input,
-                     const std::vector<std::string>& environment) {
+                     const std::vector<std::string>& environment, const Wiring& wiring) {
     const std::filesystem::path in = dir_ / ".stdin";
     const std::filesystem::path out = dir_ / ".stdout";
     const std::filesystem::path err = dir_ / ".stderr";
     std::ofstream(in, std::ios::binary) << input;
 
-    std::vector<std::string> argStore{VORNIK_CLI};
+    std::vector<std::string> argStore;
+    if (wiring.fileSizeBlocks > 0) {
+        argStore = {
+            "/bin/sh", "-c",
+            "ulimit -f " + std::to_string(wiring.fileSizeBlocks) + " && exec \"$0\" \"$@\""};
+    }
+    argStore.push_back(VORNIK_CLI);
     argStore.insert(argStore.end(), args.begin(), args.end());
     std::vector<char*> argv;
     for (auto& a : argStore) {
@@ -108,16 +116,50 @@ pid_t CliTest::Start(const std::vector<std::string>& args, const std::string& in
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, in.c_str(), O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out.c_str(),
-                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    // The pipes' other ends are closed here before the run starts: the input is all in the
+    // pipe (it must fit the pipe's buffer), and nobody reads the output.
+    std::array<int, 2> inPipe{-1, -1};
+    std::array<int, 2> outPipe{-1, -1};
+    if (wiring.inputFromPipe) {
+        EXPECT_LE(input.size(), 65536u) << "more input than a pipe holds";
+        EXPECT_EQ(pipe2(inPipe.data(), O_CLOEXEC), 0);
+        EXPECT_EQ(write(inPipe[1], input.data(), input.size()), static_cast<ssize_t>(input.size()));
+        close(inPipe[1]);
+        posix_spawn_file_actions_adddup2(&actions, inPipe[0], STDIN_FILENO);
+    } else {
+        posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, in.c_str(), O_RDONLY, 0);
+    }
+    if (wiring.outputClosed) {
+        EXPECT_EQ(pipe2(outPipe.data(), O_CLOEXEC), 0);
+        close(outPipe[0]);
+        posix_spawn_file_actions_adddup2(&actions, outPipe[1], STDOUT_FILENO);
+    } else {
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out.c_str(),
+                                         O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    }
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, err.c_str(),
                                      O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    // The signals' own actions, whatever the test process does with them.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    for (int signal : {SIGPIPE, SIGXFSZ, SIGINT, SIGTERM}) {
+        sigaddset(&defaults, signal);
+    }
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
     pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, VORNIK_CLI, &actions, nullptr, argv.data(), envp.data());
+    const int spawned = posix_spawn(&pid, argv[0], &actions, &attributes, argv.data(), envp.data());
+    posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
+    for (int fd : {inPipe[0], outPipe[1]}) {
+        if (fd >= 0) {
+            close(fd);
+        }
+    }
     if (spawned != 0) {
-        ADD_FAILURE() << "cannot start " << VORNIK_CLI;
+        ADD_FAILURE() << "cannot start " << argv[0];
         return 0;
     }
     return pid;
@@ -145,6 +187,50 @@ CliResult CliTest::RunSim(const std::string& chip, std::vector<std::string> args
                           const std::string& input) {
     args.insert(args.begin(), {"--driver", "sim", "--sim-target", chip});
     return Run(args, input);
+}
+
+CliResult CliTest::RunWired(const std::vector<std::string>& args, const std::string& input,
+                            const Wiring& wiring) {
+    return Finish(Start(args, input, {}, wiring));
+}
+
+CliResult CliTest::RunInterruptedOnFifo(const std::vector<std::string>& args,
+                                        const std::filesystem::path& fifo, SignalDuring during) {
+    if (mkfifo(fifo.c_str(), 0644) != 0) {
+        ADD_FAILURE() << "cannot make " << fifo;
+        return {};
+    }
+    const pid_t pid = Start(args, {}, {});
+    if (pid == 0) {
+        return {};
+    }
+    // Waits as long as a loaded machine may need to get the run there, looking often.
+    using namespace std::chrono_literals;
+    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    int writer = -1;
+    for (bool there = false; !there && std::chrono::steady_clock::now() < deadline;) {
+        if (during == SignalDuring::FifoRead) {
+            // Opens once the run has the FIFO open for reading, which lets the run's open
+            // return; the writer then stays silent.
+            writer = open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+            there = writer >= 0;
+        } else {
+            // The kernel's name for the wait of a FIFO's open for its other end.
+            std::ifstream wchan("/proc/" + std::to_string(pid) + "/wchan");
+            std::string where;
+            wchan >> where;
+            there = where == "wait_for_partner";
+        }
+        if (!there) {
+            std::this_thread::sleep_for(5ms);
+        }
+    }
+    kill(pid, SIGINT);
+    CliResult result = Finish(pid);
+    if (writer >= 0) {
+        close(writer);
+    }
+    return result;
 }
 
 CliResult CliTest::RunSimSignalled(const std::string& chip, std::vector<std::string> args,

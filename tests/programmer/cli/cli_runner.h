@@ -17,9 +17,22 @@
 namespace cli_test {
 
 struct CliResult {
-    int status = -1;
+    int status = -1;  // -1: ended by a signal
     std::string out;
     std::string err;
+};
+
+// How a run's surroundings differ from a plain run with files for its streams.
+struct Wiring {
+    bool inputFromPipe = false;  // stdin a pipe that carries the input, closed at its end
+    bool outputClosed = false;   // stdout a pipe whose reader has gone, as after `| head -1`
+    int fileSizeBlocks = 0;      // the file size limit (ulimit -f, 512-byte blocks); 0: none
+};
+
+// Where the run is when SIGINT comes.
+enum class SignalDuring {
+    FifoOpen,  // waiting in the open of a FIFO that no writer opens
+    FifoRead,  // reading a FIFO whose writer is there and silent
 };
 
 // Bytes of a whole memory as our loader sees a HEX file: every address, FF where the file
@@ -40,6 +53,12 @@ class CliTest : public ::testing::Test {
     // RunSim with empty stdin, sent `signal` once `after` has passed since its start.
     CliResult RunSimSignalled(const std::string& chip, std::vector<std::string> args,
                               std::chrono::milliseconds after, int signal);
+    // vornik-cli wired as asked.
+    CliResult RunWired(const std::vector<std::string>& args, const std::string& input,
+                       const Wiring& wiring);
+    // vornik-cli reading the FIFO `fifo` (made here), sent SIGINT once it waits there.
+    CliResult RunInterruptedOnFifo(const std::vector<std::string>& args,
+                                   const std::filesystem::path& fifo, SignalDuring during);
 
     std::filesystem::path Path(const std::string& name) const { return dir_ / name; }
     std::string File(const std::string& name, const std::string& content) const;
@@ -51,7 +70,7 @@ class CliTest : public ::testing::Test {
 
   private:
     pid_t Start(const std::vector<std::string>& args, const std::string& input,
-                const std::vector<std::string>& environment);
+                const std::vector<std::string>& environment, const Wiring& wiring = {});
     CliResult Finish(pid_t pid);  // waits for it to end
 
     std::filesystem::path dir_;

@@ -52,6 +52,11 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"ImageWithoutAction", {"--erase", "--flash", "a.hex"}, "needs --write"},
         UsageCase{"BadBaud", {"--terminal", "--baud", "1234"}, "unsupported baud rate '1234'"},
         UsageCase{"UnknownFuse", {"--write-fuses", "turbo"}, "unknown fuse 'turbo'"},
+        UsageCase{
+            "CrystalWithoutFast", {"--erase", "--crystal", "11.0592"}, "--crystal needs --fast"},
+        UsageCase{"BadCrystal",
+                  {"--erase", "--fast", "--crystal", "40"},
+                  "bad crystal '40' (MHz from 3 to 33"},
         UsageCase{"StartupTimeWithoutReset",
                   {"--terminal", "--startup-time", "0.2"},
                   "--startup-time needs --reset"},
@@ -223,7 +228,9 @@ INSTANTIATE_TEST_SUITE_P(
         RehearsalCase{.name = "CellReadsBackWrong",
                       .args = {"--sim-fault", "bad-cell=flash:0003:80"},
                       .status = kVerification,
-                      .messages = {"Chyba ověření!", "write FLASH (page mode): ok"}},
+                      .messages = {"vornik-cli: FLASH differs at 0003h: read 7F, expected FF\n"
+                                   "vornik-cli: Chyba ověření!",
+                                   "write FLASH (page mode): ok"}},
         RehearsalCase{.name = "BitModeRefused",
                       .args = {"--target", "AT89S8253", "--sim-fault", "fail-call=SetBitMode:4:1"},
                       .status = kDevice,
@@ -269,12 +276,14 @@ TEST_F(CliTest, ADifferenceIsAVerificationFailure) {
 }
 
 // Ctrl-C or a kill during a run on the board: the run ends at its next wait with status 130
-// and one line, and the board's USB chip is back in serial mode, the target out of reset.
-// The signal comes during the link's set-up, which takes a second of real waits.
+// and one line naming the step it reached, and the board's USB chip is back in serial mode,
+// the target out of reset. The signal comes during the link's set-up, which takes a second of
+// real waits, in the first step that needs the link.
 struct SignalCase {
     std::string name;
     std::vector<std::string> args;
     int signal;
+    std::string step;
 };
 void PrintTo(const SignalCase& c, std::ostream* os) {
     *os << c.name;
@@ -293,20 +302,21 @@ TEST_P(Signals, EndTheRunWithTheLinkReleased) {
     // under way on any machine, and the handlers are long installed.
     const CliResult r = RunSimSignalled("AT89S51", args, std::chrono::milliseconds(600), c.signal);
     EXPECT_EQ(r.status, kInterrupted);
-    EXPECT_EQ(r.err, "vornik-cli: interrupted\n");
+    EXPECT_EQ(r.err, "vornik-cli: interrupted during " + c.step + "\n");
     EXPECT_THAT(r.out, HasSubstr("simulated USB chip: serial mode\n"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, Signals,
-                         ::testing::Values(SignalCase{"InterruptedDetection", {"--erase"}, SIGINT},
-                                           SignalCase{"TerminatedWrite",
-                                                      {"--target", "AT89S51", "--byte-mode",
-                                                       "--erase", "--write", "--flash"},
-                                                      SIGTERM},
-                                           SignalCase{"InterruptedSignatureRead",
-                                                      {"--target", "AT89S51", "--detect"},
-                                                      SIGINT}),
-                         [](const auto& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Signals,
+    ::testing::Values(
+        SignalCase{"InterruptedDetection", {"--erase"}, SIGINT, "target detection"},
+        SignalCase{"TerminatedWrite",
+                   {"--target", "AT89S51", "--byte-mode", "--erase", "--write", "--flash"},
+                   SIGTERM,
+                   "connect"},
+        SignalCase{
+            "InterruptedSignatureRead", {"--target", "AT89S51", "--detect"}, SIGINT, "detect"}),
+    [](const auto& info) { return info.param.name; });
 
 }  // namespace
 }  // namespace cli_test

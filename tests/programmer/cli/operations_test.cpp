@@ -9,7 +9,7 @@
 #include <gmock/gmock.h>
 
 #include "cli_runner.h"
-#include "programmer/main/test_program.h"
+#include "programmer/core/test_program.h"
 
 namespace cli_test {
 namespace {
@@ -88,24 +88,38 @@ INSTANTIATE_TEST_SUITE_P(Chips, EveryChip, ::testing::Values(kS51, kS52, kS8253)
 struct FlashRoundTrip {
     Chip chip;
     std::string mode;
+    bool fast = false;
 };
 void PrintTo(const FlashRoundTrip& c, std::ostream* os) {
-    *os << c.chip.name + " " + c.mode;
+    *os << c.chip.name + " " + c.mode + (c.fast ? " fast" : "");
 }
 
 class FlashRoundTrips : public CliTest, public ::testing::WithParamInterface<FlashRoundTrip> {};
 
 TEST_P(FlashRoundTrips, ReadBackIsTheMemoryWritten) {
-    const auto& [chip, mode] = GetParam();
+    const auto& [chip, mode, fast] = GetParam();
     std::vector<uint8_t> memory = Pattern(chip.flashSize, chip.flashSize, 7);
     if (mode == "byte") {
         std::fill(memory.begin() + 512, memory.end() - 512, 0xFF);
     }
     const std::string image = HexFile("image.hex", memory, mode == "byte" ? 32 : 0);
     HexFile("memory.hex", memory);
-    const CliResult r = RunSim(chip.name, {"--target", chip.name, "--" + mode + "-mode", "--erase",
-                                           "--write", "--verify", "--flash", image, "--read-flash",
-                                           Path("back.hex"), "--sim-save-flash", Path("chip.hex")});
+    std::vector<std::string> args{"--target",
+                                  chip.name,
+                                  "--" + mode + "-mode",
+                                  "--erase",
+                                  "--write",
+                                  "--verify",
+                                  "--flash",
+                                  image,
+                                  "--read-flash",
+                                  Path("back.hex"),
+                                  "--sim-save-flash",
+                                  Path("chip.hex")};
+    if (fast) {
+        args.push_back("--fast");
+    }
+    const CliResult r = RunSim(chip.name, args);
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_THAT(r.out, HasSubstr("write FLASH (" + mode + " mode): ok\n"));
     EXPECT_THAT(r.out, HasSubstr("verify FLASH (" + mode + " mode): ok\n"));
@@ -119,8 +133,13 @@ TEST_P(FlashRoundTrips, ReadBackIsTheMemoryWritten) {
 INSTANTIATE_TEST_SUITE_P(
     Modes, FlashRoundTrips,
     ::testing::Values(FlashRoundTrip{kS51, "byte"}, FlashRoundTrip{kS52, "byte"},
-                      FlashRoundTrip{kS8253, "byte"}, FlashRoundTrip{kS8253, "page"}),
-    [](const auto& info) { return info.param.chip.name + "_" + info.param.mode; });
+                      FlashRoundTrip{kS8253, "byte"}, FlashRoundTrip{kS8253, "page"},
+                      // Polls sized to each chip's longest write, every read in pages.
+                      FlashRoundTrip{kS51, "byte", true}, FlashRoundTrip{kS52, "byte", true},
+                      FlashRoundTrip{kS8253, "byte", true}, FlashRoundTrip{kS8253, "page", true}),
+    [](const auto& info) {
+        return info.param.chip.name + "_" + info.param.mode + (info.param.fast ? "_fast" : "");
+    });
 
 class EepromRoundTrips : public CliTest, public ::testing::WithParamInterface<std::string> {};
 
@@ -236,9 +255,11 @@ TEST_F(CliTest, TakesTheBoardFromTheEnvironmentWithoutOptions) {
 TEST_F(CliTest, HelpNamesEveryOperationAndTheExitStatus) {
     const CliResult r = Run({"--help"});
     EXPECT_EQ(r.status, 0);
-    for (const char* option : {"--detect", "--erase", "--write", "--verify", "--read-eeprom",
-                               "--read-flash", "--write-fuses", "--write-lock-bits",
-                               "--write-user-signature", "--reset", "--terminal", "Exit status"}) {
+    for (const char* option :
+         {"--detect", "--erase", "--write", "--verify", "--read-eeprom", "--read-flash",
+          "--write-fuses", "--write-lock-bits", "--write-user-signature", "--reset", "--terminal",
+          "Exit status", "6 all succeeded but the USB chip", "130 interrupted",
+          "141 output lost"}) {
         EXPECT_THAT(r.out, HasSubstr(option));
     }
 }

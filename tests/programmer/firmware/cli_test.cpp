@@ -3,6 +3,7 @@
 
 #include <gmock/gmock.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -51,6 +52,10 @@ struct StartupCase {
     bool received;  // the whole text comes back
 };
 
+void PrintTo(const StartupCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class StartupTime : public cli_test::CliTest, public ::testing::WithParamInterface<StartupCase> {};
 
 TEST_P(StartupTime, DecidesWhetherInputRightAfterTheResetIsReceived) {
@@ -76,6 +81,10 @@ struct GreetingCase {
     std::string chip;
     std::string shown;
 };
+
+void PrintTo(const GreetingCase& c, std::ostream* os) {
+    *os << c.chip;
+}
 
 class Greeting : public cli_test::CliTest, public ::testing::WithParamInterface<GreetingCase> {};
 

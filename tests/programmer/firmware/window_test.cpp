@@ -7,8 +7,9 @@
 #include <QTest>
 #include <string>
 
-#include "programmer/main/execute_commands.h"
+#include "programmer/window/execute_commands.h"
 #include "tests/programmer/tools/tools_fixture.h"
+#include "tests/support/case_printing.h"
 
 namespace firmware::testing {
 namespace {

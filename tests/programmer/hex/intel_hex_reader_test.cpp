@@ -42,6 +42,9 @@ std::string BadChecksum(int line) {
 std::string Incomplete(int line) {
     return "Neúplný záznam na řádku " + std::to_string(line) + "!";
 }
+std::string TooLong(int line) {
+    return "Příliš dlouhý záznam na řádku " + std::to_string(line) + "!";
+}
 
 // 02, 33 and 7A at 0030h: count 03 + address 00 30 + data + checksum 1E = 100h.
 const std::string kExample = ":0300300002337A1E";
@@ -189,6 +192,18 @@ const std::vector<LoadCase> kCases = {
      kExampleStored},
     {"CountIsTestedBeforeTheCut", ":C9000000\n", LoadOutcome::Error, TooManyBytes(1), 1},
     {"LimitIsTestedBeforeTheCut", ":10FFF000\n", LoadOutcome::Error, FlashLimit(1), 1},
+
+    // The bound on one line: ignored hex digits up to it, refused beyond.
+    {"LineAtTheBound",
+     kExample + std::string(IntelHexReader::kMaxLineChars - kExample.size(), '0') + "\n",
+     LoadOutcome::MissingEnd, kMissingEnd, 1, kExampleStored},
+    {"LineBeyondTheBound",
+     kExample + "\n" + kExample +
+         std::string(IntelHexReader::kMaxLineChars - kExample.size() + 1, '0') + "\n",
+     LoadOutcome::Error, TooLong(2), 2, kExampleStored},
+    {"WrongCharacterBeforeTheBound",
+     kExample + std::string(IntelHexReader::kMaxLineChars - kExample.size() - 1, '0') + "x0\n",
+     LoadOutcome::Error, kBadFormat, 1},
 };
 
 void PrintTo(const LoadCase& c, std::ostream* os) {
@@ -233,6 +248,83 @@ TEST(IntelHexReader, StopsTakingInputOnceTheLoadHasEnded) {
     EXPECT_FALSE(reader.feed(kExample + "\r\n"));
     EXPECT_EQ(reader.finish().outcome, LoadOutcome::EndRecord);
     EXPECT_EQ(sink.stored, kExampleStored);
+}
+
+// Each data record that passed the address test is announced with its line and end, the one
+// whose checksum then fails included; one beyond the limit is not.
+TEST(IntelHexReader, AnnouncesDataRecordsBeforeTheirChecksum) {
+    using testing_support::RecordEnd;
+    struct Case {
+        std::string content;
+        std::vector<RecordEnd> records;
+    };
+    const Case cases[] = {
+        {kExample + "\n:0000000000\n" + DataRecord(0x0FF0, Pattern(16)) + "\n:00000001FF\n",
+         {{1, 0x33}, {2, 0}, {3, 0x1000}}},
+        {kExample + "\n:0300300002337A1F\n", {{1, 0x33}, {2, 0x33}}},
+        {kExample + "\n" + DataRecord(0x0FF1, Pattern(16)) + "\n", {{1, 0x33}}},
+        {":0200000400\n" + kExample + "\n", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.content);
+        RecordingSink sink;
+        ParseIntelHex(c.content, kAt89s51Flash, MemoryKind::Flash, sink);
+        EXPECT_EQ(sink.records, c.records);
+    }
+}
+
+// Input that never ends (a device, a pipe): the load ends at the character that decides it,
+// and the reader asks for no more.
+struct EndlessCase {
+    std::string name;
+    std::string start;
+    std::string repeated;  // fed again and again after the start
+    LoadResult result;
+    size_t piecesTaken;  // pieces fed, the start included, up to the one refused
+    std::vector<Stored> stored = {};
+};
+
+TEST(IntelHexReader, EndsEndlessInputAtTheDecidingCharacter) {
+    const size_t pieceSize = 64 * 1024;
+    const std::vector<EndlessCase> cases = {
+        {.name = "ZeroBytes",
+         .start = std::string(pieceSize, '\0'),
+         .repeated = std::string(pieceSize, '\0'),
+         .result = {LoadOutcome::Error, kBadFormat, 1},
+         .piecesTaken = 1},
+        {.name = "WrongCharacterThenEndlessDigits",
+         .start = kExample + "\n:0300 ",
+         .repeated = std::string(pieceSize, '0'),
+         .result = {LoadOutcome::Error, kBadFormat, 2},
+         .piecesTaken = 1,
+         .stored = kExampleStored},
+        {.name = "EndlessDigits",
+         .start = ":",
+         .repeated = std::string(pieceSize, '0'),
+         .result = {LoadOutcome::Error, TooLong(1), 1},
+         .piecesTaken = 1 + IntelHexReader::kMaxLineChars / pieceSize},
+        // CRs are dropped from a line, yet count towards its bound.
+        {.name = "EndlessCarriageReturns",
+         .start = ":00",
+         .repeated = std::string(pieceSize, '\r'),
+         .result = {LoadOutcome::Error, TooLong(1), 1},
+         .piecesTaken = 1 + IntelHexReader::kMaxLineChars / pieceSize},
+    };
+    for (const EndlessCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        RecordingSink sink;
+        IntelHexReader reader(kAt89s51Flash, MemoryKind::Flash, sink);
+        size_t pieces = 1;
+        bool more = reader.feed(c.start);
+        while (more && pieces <= c.piecesTaken) {
+            more = reader.feed(c.repeated);
+            ++pieces;
+        }
+        EXPECT_FALSE(more);
+        EXPECT_EQ(pieces, c.piecesTaken);
+        EXPECT_EQ(reader.finish(), c.result);
+        EXPECT_EQ(sink.stored, c.stored);
+    }
 }
 
 TEST(IntelHexReader, VeryLongLineIsCheckedToItsEnd) {

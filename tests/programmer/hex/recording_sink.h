@@ -21,12 +21,24 @@ inline std::ostream& operator<<(std::ostream& os, const Stored& s) {
     return os << std::hex << s.address << ":" << s.text;
 }
 
+struct RecordEnd {
+    int64_t line;
+    uint32_t end;
+    bool operator==(const RecordEnd&) const = default;
+};
+
+inline std::ostream& operator<<(std::ostream& os, const RecordEnd& r) {
+    return os << r.line << ":" << std::hex << r.end;
+}
+
 class RecordingSink final : public HexRecordSink {
   public:
     void store(uint32_t address, std::string_view twoChars) override {
         stored.push_back({address, std::string(twoChars)});
     }
+    void dataRecord(int64_t line, uint32_t end) override { records.push_back({line, end}); }
     std::vector<Stored> stored;
+    std::vector<RecordEnd> records;
 };
 
 // A data record with a correct checksum; the count byte is data.size() as it is (so 201 bytes

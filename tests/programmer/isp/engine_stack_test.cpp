@@ -6,6 +6,7 @@
 #include <cctype>
 #include <cstdio>
 #include <memory>
+#include <ostream>
 #include <random>
 #include <string>
 #include <vector>
@@ -155,6 +156,10 @@ struct RoundTripCase {
     uint64_t verifyExchanges;
     uint64_t readExchanges;
 };
+
+void PrintTo(const RoundTripCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class FullImageTest : public EngineStackTest,
                       public ::testing::WithParamInterface<RoundTripCase> {};
@@ -326,12 +331,14 @@ TEST_F(EngineStackTest, AWriteThatDoesNotCompleteInThePollWindowTimesOut) {
         {"FLASH page mode, never", ChipKind::AT89S8253, true, false, never},
         {"EEPROM byte mode, never", ChipKind::AT89S8253, false, true, never},
         {"EEPROM page mode, never", ChipKind::AT89S8253, true, true, never},
-        // Longer than 22 polls (about 4.8 ms) and 27 polls (about 5.9 ms) on full-speed USB,
-        // where the bus carries about 590 samples a millisecond each way.
-        {"AT89S51 byte write of 8 ms", ChipKind::AT89S51, false, false,
-         [](auto& s) { s.byteWriteTime = std::chrono::milliseconds(8); }},
-        {"page write of 9 ms", ChipKind::AT89S8253, true, false,
-         [](auto& s) { s.pageWriteTime = std::chrono::milliseconds(9); }},
+        // Far longer than the polls and re-polls allow: 22 polls on the AT89S51/52, four
+        // times the AT89S8253's longest page write (18 ms of samples at the nominal 1.5 MHz,
+        // which take about three times as long on full-speed USB, and each re-poll exchange
+        // waits for the 16 ms latency timer).
+        {"AT89S51 byte write of 30 ms", ChipKind::AT89S51, false, false,
+         [](auto& s) { s.byteWriteTime = std::chrono::milliseconds(30); }},
+        {"page write of 1 s", ChipKind::AT89S8253, true, false,
+         [](auto& s) { s.pageWriteTime = std::chrono::seconds(1); }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -388,7 +395,13 @@ TEST_F(EngineStackTest, AByteThatReadsBackWrongFailsAfterTheProgressOfItsFlush) 
                  .flash = c.memory == Memory::Code,
                  .eeprom = c.memory == Memory::Eeprom,
                  .pageMode = c.pageMode});
-        EXPECT_EQ(Middle(), (Journal{"Error: Chyba ověření!", "Neověřeno"}));
+        // The first differing byte is named before the error.
+        const uint8_t expected = c.memory == Memory::Code ? code[c.address] : data[c.address];
+        char difference[80];
+        std::snprintf(difference, sizeof difference, "difference %s %04X: read %02X, expected %02X",
+                      c.memory == Memory::Code ? "FLASH" : "EEPROM", unsigned{c.address},
+                      unsigned{expected ^ 0x01u}, unsigned{expected});
+        EXPECT_EQ(Middle(), (Journal{difference, "Error: Chyba ověření!", "Neověřeno"}));
         ASSERT_FALSE(ispHost.statuses.empty());
         EXPECT_EQ(ispHost.statuses.back(),
                   (testing_support::FakeIspHost::Status{3, c.percentShown}));

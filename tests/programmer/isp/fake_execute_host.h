@@ -3,6 +3,7 @@
 // a plain selection, the images are owned here, and every control switch, label, page change
 // and dialog goes into one journal in the order it happened.
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,13 @@ class FakeExecuteHost final : public isp::ExecuteHost {
     void SetVerifyStatus(bool ok) override { journal.push_back(ok ? "Ověřeno" : "Neověřeno"); }
     void SetReadStatusInVerify(bool ok) override {
         journal.push_back(ok ? "Přečteno" : "Nepřečteno");
+    }
+    void ShowVerifyDifference(std::string_view memory, const isp::VerifyDifference& d) override {
+        char text[64];
+        std::snprintf(text, sizeof text, "%04X: read %02X, expected %02X",
+                      static_cast<unsigned>(d.address), static_cast<unsigned>(d.read),
+                      static_cast<unsigned>(d.expected));
+        journal.push_back("difference " + std::string(memory) + " " + text);
     }
     void ResetLockBits() override { journal.push_back("lock bits reset"); }
     void ShowMemoryPage(int index) override { journal.push_back("page " + std::to_string(index)); }

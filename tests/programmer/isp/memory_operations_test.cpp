@@ -10,51 +10,13 @@
 #include <string>
 #include <vector>
 
-#include "tests/programmer/isp/scripted_board.h"
-#include "tests/support/fake_isp_host.h"
+#include "tests/programmer/isp/operations_fixture.h"
 
 namespace isp {
 namespace {
 
 using programmer::MemoryImage;
 using testing_support::PutAnswer;
-
-constexpr uint32_t kFlashBytes = 12288;
-
-class MemoryOperationsTest : public ::testing::Test {
-  public:  // the case tables reach in through a reference
-    common::ManualClock clock;
-    testing_support::FakeIspHost host{clock};
-    testing_support::ScriptedBoard board;
-    usb::UsbDevice usb{board, host.recorded};
-    IspLink link{usb, host};
-    MemoryOperations ops{link};
-    MemoryImage flash{768};
-    MemoryImage eeprom{128};
-    MemoryImage readBack{128};
-
-    void SetUp() override {
-        usb.OpenUsbDevice();
-        usb.UsbErrorReportEnabled = false;  // as the programmer runs
-        readBack.reset("");
-    }
-
-    void LoadAll(MemoryImage& image, const char* text) {
-        for (uint32_t a = 0; a < image.sizeBytes(); ++a) {
-            image.store(a, text);
-        }
-    }
-};
-
-// (count, size) runs of exchange sizes.
-using Runs = std::vector<std::pair<int, uint32_t>>;
-std::vector<uint32_t> Expand(const Runs& runs) {
-    std::vector<uint32_t> out;
-    for (const auto& [count, size] : runs) {
-        out.insert(out.end(), static_cast<size_t>(count), size);
-    }
-    return out;
-}
 
 struct PackingCase {
     const char* name;
@@ -210,7 +172,7 @@ TEST_F(MemoryOperationsTest, SendsTheInstructionsOfEachUnit) {
 }
 
 // The poll answers of the first unit of exchange 0: all D5 at `fill`, then one poll's answer
-// bit 7 at the answer sample forced to `level`.
+// bit 7 at the answer sample forced to `level`; the same fill in the exchanges that follow.
 struct PollCase {
     const char* name;
     bool pageMode;
@@ -245,9 +207,12 @@ TEST_F(MemoryOperationsTest, AWriteIsConfirmedByAnyPollShowingItsBit7) {
         // One unit at the end of its page, so the byte and the page's last byte are the same.
         flash.store(63, c.value);
         const uint32_t pollBase = c.pageMode ? (3 + 64) * 32 + 96 : 96;
-        board.script = [&c, pollBase](size_t, const uint8_t*, uint8_t* rx, uint32_t n) {
+        // Exchanges after the first (polling the write again) see the chip still busy.
+        const size_t first = board.writeSizes.size();
+        board.script = [&c, pollBase, first](size_t write, const uint8_t*, uint8_t* rx,
+                                             uint32_t n) {
             std::memset(rx, c.fill, n);
-            if (c.poll >= 0) {
+            if (c.poll >= 0 && write == first) {
                 uint8_t& s = rx[pollBase + static_cast<uint32_t>(c.poll) * 128 +
                                 static_cast<uint32_t>(c.sample)];
                 s = c.level ? kPinMiso : 0x00;
@@ -329,11 +294,21 @@ TEST_F(MemoryOperationsTest, AWrongByteIsReportedAfterTheProgressOfItsFlush) {
         host.recorded.onMessage = [&](const common::RecordedDialog&) {
             atDialog = host.statuses.back();
         };
+        // The difference is told between the progress and the dialog.
+        std::vector<VerifyDifference> reported;
+        testing_support::FakeIspHost::Status atReport{};
+        ops.setDifferenceReport([&](const VerifyDifference& d) {
+            reported.push_back(d);
+            atReport = host.statuses.back();
+            EXPECT_TRUE(host.recorded.shown.empty());
+        });
         const bool ok = c.pageMode ? ops.Verify_PageMode(flash, 64, kReadFlashPage)
                                    : ops.Verify_ByteMode(flash, kReadFlashByte);
         EXPECT_FALSE(ok);
         EXPECT_EQ(host.recorded.texts(), std::vector<std::string>{"Chyba ověření!"});
         EXPECT_EQ(atDialog, c.shownAfter);
+        EXPECT_EQ(reported, (std::vector<VerifyDifference>{{c.address, 0x00, 0xFF}}));
+        EXPECT_EQ(atReport, c.shownAfter);
         EXPECT_EQ(board.writeSizes.size(), c.exchanges);
     }
     host.recorded.onMessage = nullptr;

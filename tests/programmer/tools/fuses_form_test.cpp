@@ -3,7 +3,7 @@
 
 #include <QTimer>
 
-#include "programmer/tools/config_bits.h"
+#include "programmer/core/config_bits.h"
 #include "tests/programmer/tools/tools_fixture.h"
 
 namespace tools::testing {

@@ -10,8 +10,8 @@
 #include <algorithm>
 #include <functional>
 
-#include "programmer/tools/target_commands.h"
-#include "programmer/tools/user_signature_cells.h"
+#include "programmer/core/target_commands.h"
+#include "programmer/core/user_signature_cells.h"
 
 #include "tests/programmer/tools/tools_fixture.h"
 

@@ -6,7 +6,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 
-#include "programmer/main/execute_commands.h"
+#include "programmer/window/execute_commands.h"
 #include "tests/programmer/tools/tools_fixture.h"
 
 namespace tools::testing {

@@ -14,9 +14,9 @@
 
 #include "common/clock.h"
 #include "common/recording_dialogs.h"
-#include "programmer/main/main_form.h"
 #include "programmer/tools/indicator_shape.h"
-#include "programmer/tools/main_form_tools.h"
+#include "programmer/window/main_form.h"
+#include "programmer/window/main_form_tools.h"
 #include "sim/at89/chip_factory.h"
 #include "sim/sim_board.h"
 #include "sim/sim_driver.h"

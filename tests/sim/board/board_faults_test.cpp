@@ -2,6 +2,7 @@
 // or swapped socket.
 
 #include <chrono>
+#include <ostream>
 
 #include "sim/at89/no_chip.h"
 #include "tests/sim/board/board_fixture.h"
@@ -23,6 +24,10 @@ struct ShortCase {
     uint64_t nth;
     uint32_t bytes;
 };
+
+void PrintTo(const ShortCase& c, std::ostream* os) {
+    *os << "call " << c.nth << " moves " << c.bytes << " bytes";
+}
 
 class ShortWrite : public Faults, public ::testing::WithParamInterface<ShortCase> {};
 
@@ -65,6 +70,10 @@ struct UnplugCase {
     uint32_t failingWrite;  // 1-based, of 128-byte writes
     uint32_t writtenByThat;
 };
+
+void PrintTo(const UnplugCase& c, std::ostream* os) {
+    *os << "byte " << c.nth << ", in write " << c.failingWrite << " after " << c.writtenByThat;
+}
 
 class UnplugAtByte : public Faults, public ::testing::WithParamInterface<UnplugCase> {};
 

@@ -2,6 +2,7 @@
 // the board's one-byte-behind sampling and each family's clocking have to agree.
 
 #include <gtest/gtest.h>
+#include <ostream>
 
 #include "programmer/isp/isp_link.h"
 #include "sim/sim_environment.h"
@@ -19,6 +20,12 @@ struct StackCase {
     bool s52;
     bool connects;
 };
+
+void PrintTo(const StackCase& c, std::ostream* os) {
+    const char* marks = c.s8253 ? "S8253" : (c.s52 ? "S52" : "S51");
+    *os << at89::chipKindName(c.attached) << ", marks " << marks
+        << (c.connects ? ", connects" : ", refused");
+}
 
 class BoardStack : public ::testing::TestWithParam<StackCase> {};
 

@@ -2,6 +2,7 @@
 
 #include <gmock/gmock.h>
 
+#include <ostream>
 #include <string>
 
 #include "sim/fault_spec.h"
@@ -114,6 +115,10 @@ struct ApplyRefusalCase {
     std::string text;
     std::string message;
 };
+
+void PrintTo(const ApplyRefusalCase& c, std::ostream* os) {
+    *os << at89::chipKindName(c.chip) << " " << c.text;
+}
 
 class ApplyRefusal : public ::testing::TestWithParam<ApplyRefusalCase> {};
 

@@ -2,6 +2,7 @@
 // the loop-back and the UART peer.
 
 #include <chrono>
+#include <ostream>
 #include <string>
 
 #include "tests/sim/board/board_fixture.h"
@@ -18,6 +19,10 @@ struct BaudCase {
     uint32_t baud;
     bool valid;
 };
+
+void PrintTo(const BaudCase& c, std::ostream* os) {
+    *os << c.baud << " Bd";
+}
 
 class BaudRate : public BoardFixture, public ::testing::WithParamInterface<BaudCase> {};
 
@@ -62,6 +67,11 @@ struct FrameCase {
     uint8_t parity;
     std::chrono::nanoseconds threeCharacters;
 };
+
+void PrintTo(const FrameCase& c, std::ostream* os) {
+    *os << c.baud << " Bd " << int(c.wordLength) << "NOEMS"[c.parity % 5]
+        << (c.stopBits == usb::FT_STOP_BITS_2 ? 2 : 1);
+}
 
 class CharacterTime : public BoardFixture, public ::testing::WithParamInterface<FrameCase> {};
 

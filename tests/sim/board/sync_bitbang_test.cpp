@@ -2,8 +2,10 @@
 // board's wiring of RST; the receive queue; modelled time.
 
 #include <chrono>
+#include <ostream>
 
 #include "tests/sim/board/board_fixture.h"
+#include "tests/support/case_printing.h"
 
 namespace sim::testing {
 namespace {
@@ -30,6 +32,11 @@ struct MaskCase {
     uint8_t sampledNext;  // MISO low
     TargetPins pins;
 };
+
+void PrintTo(const MaskCase& c, std::ostream* os) {
+    *os << "mask " << testing_support::HexByte(c.mask) << ", written "
+        << testing_support::HexByte(c.written);
+}
 
 class DirectionMask : public BoardFixture, public ::testing::WithParamInterface<MaskCase> {};
 
@@ -63,6 +70,10 @@ struct ResetCase {
     uint8_t latch;
     bool rst;
 };
+
+void PrintTo(const ResetCase& c, std::ostream* os) {
+    *os << c.what;
+}
 
 class ResetWiring : public BoardFixture, public ::testing::WithParamInterface<ResetCase> {};
 
@@ -189,6 +200,10 @@ struct RateCase {
     uint32_t clockPerBaud;
     uint64_t sampleRate;
 };
+
+void PrintTo(const RateCase& c, std::ostream* os) {
+    *os << c.baud << " Bd, clock x" << c.clockPerBaud;
+}
 
 class SampleRate : public BoardFixture, public ::testing::WithParamInterface<RateCase> {};
 

@@ -12,7 +12,7 @@
 #include <string_view>
 
 #include "common/hex_to_int.h"
-#include "programmer/main/test_program.h"
+#include "programmer/core/test_program.h"
 #include "sim/at89/chip_factory.h"
 #include "sim/sim_environment.h"
 

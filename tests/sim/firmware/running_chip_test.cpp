@@ -6,10 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <ostream>
 #include <string>
 #include <vector>
 
 #include "tests/sim/firmware/firmware_board.h"
+#include "tests/support/case_printing.h"
 
 namespace sim::testing {
 namespace {
@@ -78,6 +80,10 @@ struct RateCase {
     bool echoes;
 };
 
+void PrintTo(const RateCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class CrystalAndRate : public ::testing::TestWithParam<RateCase> {};
 
 TEST_P(CrystalAndRate, TheEchoComesBackOnlyWhereTheTwoRatesMeet) {
@@ -132,6 +138,10 @@ struct BusyCase {
     uint8_t loops;
     std::string echo;
 };
+
+void PrintTo(const BusyCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class SentRightAfterTheReset : public ::testing::TestWithParam<BusyCase> {};
 

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -56,6 +57,10 @@ struct RateCase {
     double receiver;
     bool intact;
 };
+
+void PrintTo(const RateCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class Rates : public ::testing::TestWithParam<RateCase> {};
 

@@ -3,12 +3,19 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
 #include "sim/mcs51/core.h"
 
 namespace sim::mcs51 {
+
+// Found by argument lookup in the namespace of Variant, so outside the unnamed one.
+static void PrintTo(Variant variant, std::ostream* os) {
+    *os << (variant == Variant::i8051 ? "8051" : "8052");
+}
+
 namespace {
 
 using namespace std::chrono_literals;

@@ -1,6 +1,7 @@
 // Timers 0 and 1 in modes 0-3 with gating and counting, timer 2 in its three modes.
 
 #include <gtest/gtest.h>
+#include <ostream>
 
 #include "tests/sim/mcs51/nop_rig.h"
 
@@ -23,6 +24,10 @@ struct TimerModeCase {
     int cyclesToOverflow;
     std::uint8_t thAfter, tlAfter;  // right after the overflow
 };
+
+void PrintTo(const TimerModeCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 const TimerModeCase kTimerModes[] = {
     {"mode0 counts 5-bit TL under TH", 0x00, 0xFF, 0x1D, 3, 0x00, 0x00},

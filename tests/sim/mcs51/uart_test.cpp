@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -50,6 +51,10 @@ struct RateCase {
     std::uint8_t t2con;
     double baud;
 };
+
+void PrintTo(const RateCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 const RateCase kRates[] = {
     {"mode1 timer1 300 baud", 0x40, 0x98, false, 0, 0, kHz / (12 * 32 * 104)},
@@ -219,6 +224,10 @@ struct BackToBackCase {
     std::vector<std::uint8_t> received;
     bool riLeftSet;
 };
+
+void PrintTo(const BackToBackCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 const BackToBackCase kBackToBack[] = {
     {"IdleProgramKeepsTheFirst", false, false, 62500, 0, {0x61}, true},

@@ -6,6 +6,7 @@
 // compared with the simulated driver call for call.
 
 #include <memory>
+#include <ostream>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -33,6 +34,10 @@ inline std::string_view BackendName(Backend backend) {
         default:
             return "sim";
     }
+}
+
+inline void PrintTo(Backend backend, std::ostream* os) {
+    *os << BackendName(backend);
 }
 
 // Passes every call on; counts the writes and reads that move bytes.

@@ -8,8 +8,8 @@
 #include <cctype>
 #include <string>
 
+#include "programmer/core/terminal_line.h"
 #include "programmer/isp/isp_link.h"
-#include "programmer/tools/terminal_line.h"
 #include "sim/uart_peer.h"
 #include "tests/support/fake_isp_host.h"
 #include "tests/usb/backends/backend_rig.h"

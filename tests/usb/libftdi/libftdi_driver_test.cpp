@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstring>
 #include <numeric>
+#include <ostream>
 #include <random>
 #include <string>
 #include <vector>
@@ -202,6 +203,10 @@ struct BaudCase {
     uint16_t value;  // the divisor the vendor's driver sends
     uint16_t index;
 };
+
+void PrintTo(const BaudCase& c, std::ostream* os) {
+    *os << (c.bitBang ? "bit-bang " : "serial ") << c.baud << " Bd";
+}
 
 class BaudDivisor : public LibftdiDriverTest, public ::testing::WithParamInterface<BaudCase> {};
 

@@ -6,12 +6,13 @@
 
 #include <cctype>
 #include <cstring>
+#include <ostream>
 #include <string>
 #include <vector>
 
 #include "sim/ft232r_eeprom.h"
 #include "sim/sim_driver.h"
-#include "tests/configurator/written_record.h"
+#include "tests/configurator/record/written_record.h"
 #include "tests/support/record_with_buffers.h"
 #include "tests/usb/libftdi/libftdi_environment.h"
 
@@ -106,6 +107,10 @@ struct RecordCase {
     const char* name;
     void (*change)(Record&);
 };
+
+void PrintTo(const RecordCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 // A test name from a case's name: letters and digits, words joined by underscores.
 template <class Case>

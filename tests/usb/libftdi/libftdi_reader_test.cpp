@@ -10,6 +10,7 @@
 #include <chrono>
 #include <memory>
 #include <numeric>
+#include <ostream>
 #include <random>
 #include <string>
 #include <thread>
@@ -85,6 +86,10 @@ struct TrafficCase {
     bool readerTurns;  // the reader takes its turns between the polls
 };
 
+void PrintTo(const TrafficCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class TerminalTraffic : public LibftdiReaderTest,
                         public ::testing::WithParamInterface<TrafficCase> {};
 
@@ -150,6 +155,10 @@ struct FullQueueCase {
     uint16_t flowControl;
     bool held;  // the bytes that find the queue full stay in the chip
 };
+
+void PrintTo(const FullQueueCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class FullQueue : public LibftdiReaderTest, public ::testing::WithParamInterface<FullQueueCase> {};
 

@@ -1,0 +1,172 @@
+// The window's programming strategy beside the fast one: one "Provést" (erase, program and
+// verify of a full FLASH image; on the AT89S8253 also of a full EEPROM image and its
+// read-back) for every target and mode, through the simulated driver and through the libftdi
+// backend over the libusb stand-in, in modelled time. Prints a Markdown table of the modelled
+// run time, the exchanges (FT_Write calls) and the ratio to the chip-bound limit; exits
+// non-zero when a chip does not end up holding the images.
+//
+// The chip-bound limit is what no strategy can beat on this board: the fixed waits of the run
+// (the link's set-up, 500 + 510 ms, and the erase's 500 ms), the simulated chip's write cycles
+// one after the other, and the samples of the fewest instructions that write, confirm and read
+// every unit (a write, one poll, page reads) moved at the full-speed bus's limit.
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <memory>
+
+#include "bench/bench_host.h"
+#include "bench/bench_scenarios.h"
+#include "programmer/isp/execute_sequence.h"
+#include "sim/at89/chip_factory.h"
+#include "sim/sim_board.h"
+#include "sim/sim_driver.h"
+#include "tests/support/forwarding_driver.h"
+#include "tests/usb/libusb_standin/ft232r_usb_device.h"
+#include "usb/libftdi/libftdi_driver.h"
+
+namespace bench {
+namespace {
+
+using Seconds = std::chrono::duration<double>;
+
+// Full-speed USB moves at most 19 bulk packets of 64 bytes in a 1 ms frame (USB 2.0, 5.8.4),
+// both directions together. Every sample is one byte out and one back, and every IN packet
+// carries 2 status bytes besides its 62 data bytes (FTDI AN232B-04).
+constexpr double kBusBytesPerSecond = 19 * 64 * 1000.0;
+constexpr double kBusSamplesPerSecond = kBusBytesPerSecond / (1 + 64.0 / 62);
+constexpr double kFixedWaits = 0.5 + 0.51 + 0.5;
+
+// Counts the exchanges the program makes.
+class CountingDriver final : public testing_support::ForwardingDriver {
+  public:
+    using ForwardingDriver::ForwardingDriver;
+    usb::FtStatus Write(usb::FtHandle h, const void* buffer, uint32_t toWrite,
+                        uint32_t* written) override {
+        writes += toWrite > 0 ? 1 : 0;
+        return inner().Write(h, buffer, toWrite, written);
+    }
+    uint64_t writes = 0;
+};
+
+struct Run {
+    double seconds = 0;
+    uint64_t exchanges = 0;
+    uint64_t repolled = 0;
+    bool correct = false;
+};
+
+Run Execute(usb::FtDriver& driver, BenchHost& host, common::ManualClock& clock,
+            sim::at89::At89Chip& chip, const Scenario& s, isp::Strategy strategy) {
+    CountingDriver counting(driver);
+    auto usb = std::make_unique<usb::UsbDevice>(counting, host.dialogs());
+    usb->UsbErrorReportEnabled = false;
+    usb->OpenUsbDevice();
+    isp::IspLink link(*usb, host);
+    isp::ExecuteSequence sequence(link, host);
+    sequence.operations().UseStrategy(strategy, &clock);
+    const auto start = clock.now();
+    sequence.Execute_ButtonClick();
+    Run run;
+    run.seconds = Seconds(clock.now() - start).count();
+    usb->CloseUsbDevice();
+    run.exchanges = counting.writes;
+    run.repolled = sequence.operations().repolls().writes;
+    run.correct = ChipHoldsTheImages(host, chip, s);
+    return run;
+}
+
+enum class Path { SimDriver, Libftdi };
+
+Run Measure(const Scenario& s, isp::Strategy strategy, Path path) {
+    common::ManualClock clock;
+    auto host = MakeHost(clock, s);
+    auto owned = sim::at89::makeChip(s.kind);
+    sim::at89::At89Chip& chip = *owned;
+    sim::SimBoard board(clock, std::move(owned));
+    if (path == Path::SimDriver) {
+        sim::SimDriver driver(board);
+        return Execute(driver, *host, clock, chip, s, strategy);
+    }
+    standin::Ft232rUsbDevice device(board);
+    usb::LibftdiDriver libftdi(clock, {}, usb::LibftdiDriver::Reader::Off);
+    return Execute(libftdi, *host, clock, chip, s, strategy);
+}
+
+// The limit of one scenario on a chip with these settings.
+double ChipBoundLimit(const Scenario& s, const sim::at89::ChipSettings& chip) {
+    const bool s8253 = HasEeprom(s);
+    const uint32_t flash = s.kind == sim::at89::ChipKind::AT89S51   ? 4096
+                           : s.kind == sim::at89::ChipKind::AT89S52 ? 8192
+                                                                    : 12288;
+    const double byteWrite = Seconds(chip.byteWriteTime).count();
+    const double pageWrite = Seconds(chip.pageWriteTime).count();
+    double cycles = 0;
+    double samples = 0;
+    // Write and confirm: a write instruction and one poll per unit.
+    auto writes = [&](uint32_t bytes, uint32_t page) {
+        if (page == 0) {
+            cycles += bytes * byteWrite;
+            samples += bytes * 2.0 * 128;
+        } else {
+            cycles += bytes / page * pageWrite;
+            samples += bytes / page * ((3.0 + page) * 32 + 128);
+        }
+    };
+    // Read in pages: a header of 2 (AT89S51/52) or 3 bytes, then a slot per byte.
+    auto reads = [&](uint32_t bytes, uint32_t page, uint32_t header) {
+        samples += bytes / page * (header + page) * 32.0;
+    };
+    if (!s8253) {
+        writes(flash, 0);
+        reads(flash, 256, 2);
+    } else {
+        writes(flash, s.pageMode ? 64 : 0);
+        writes(2048, s.pageMode ? 32 : 0);
+        reads(flash, 64, 3);
+        reads(2048, 32, 3);
+        reads(2048, 32, 3);  // the EEPROM read-back
+    }
+    const double rate = std::min(isp::kNominalSampleRate, kBusSamplesPerSecond);
+    return kFixedWaits + cycles + samples / rate;
+}
+
+}  // namespace
+}  // namespace bench
+
+int main() {
+    using bench::Path;
+    using isp::Strategy;
+    std::printf(
+        "| Target | Mode | Path | Window: time, exchanges | Fast: time, exchanges (re-polled "
+        "writes) | Chip-bound limit | Window / limit | Fast / limit | Window / fast |\n");
+    std::printf("|---|---|---|---|---|---|---|---|---|\n");
+    bool ok = true;
+    for (const auto& s : bench::kScenarios) {
+        const double limit = bench::ChipBoundLimit(s, sim::at89::defaultSettings(s.kind));
+        for (const Path path : {Path::SimDriver, Path::Libftdi}) {
+            const bench::Run window = bench::Measure(s, Strategy::Window, path);
+            const bench::Run fast = bench::Measure(s, Strategy::Fast, path);
+            const bool correct = window.correct && fast.correct;
+            std::printf(
+                "| %s | %s | %s | %.3f s, %llu | %.3f s, %llu (%llu) | %.3f s | %.2f | %.2f | "
+                "%.2f |%s\n",
+                s.target, s.pageMode ? "page" : "byte",
+                path == Path::SimDriver ? "simulated driver" : "libftdi, USB stand-in",
+                window.seconds, static_cast<unsigned long long>(window.exchanges), fast.seconds,
+                static_cast<unsigned long long>(fast.exchanges),
+                static_cast<unsigned long long>(fast.repolled), limit, window.seconds / limit,
+                fast.seconds / limit, window.seconds / fast.seconds,
+                correct ? "" : " **chip does not hold the images**");
+            ok = ok && correct;
+        }
+    }
+    std::printf(
+        "\nModelled time of erase, program and verify of a full FLASH image (on the AT89S8253 "
+        "also of a full EEPROM image and its read-back). Chip-bound limit: the fixed waits "
+        "(%.2f s), the simulated chips' write cycles one after the other, and the samples of a "
+        "write and one poll per unit and of page reads at %.0f samples/s (full-speed USB: 19 "
+        "packets of 64 bytes a frame, both ways, 2 status bytes an IN packet).\n",
+        bench::kFixedWaits, std::min(isp::kNominalSampleRate, bench::kBusSamplesPerSecond));
+    return ok ? 0 : 1;
+}

@@ -1,0 +1,258 @@
+#include "configurator/record/transfers.h"
+
+#include <cstring>
+#include <optional>
+#include <string_view>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+#include "configurator/record/latin1_text.h"
+#include "usb/ft232r_string_space.h"
+
+namespace configurator {
+
+namespace {
+
+namespace ft232r = usb::ft232r;
+
+constexpr uint32_t kMaxPowerCap = ft232r::kMaxMaxPower;
+
+// Digits only, at least one; a value too large for the field saturates.
+std::optional<uint32_t> ParseDecimal(std::string_view text) {
+    if (text.empty()) {
+        return std::nullopt;
+    }
+    uint32_t value = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') {
+            return std::nullopt;
+        }
+        value = value > 100000 ? value : value * 10 + static_cast<uint32_t>(c - '0');
+    }
+    return value;
+}
+
+std::string NotAMaxPower(std::string_view text) {
+    return "Max. proud „" + std::string(text) + "“ není číslo od 0 do " +
+           std::to_string(kMaxPowerCap) + " mA.";
+}
+
+const char* const kNothingWritten = "\nEEPROM nebyla zapsána.";
+
+// "1 znak", "3 znaky", "40 znaků".
+std::string Characters(std::size_t n) {
+    const char* word = n == 1 ? "znak" : n >= 2 && n <= 4 ? "znaky" : "znaků";
+    return std::to_string(n) + " " + word;
+}
+
+const char* UserFieldName(int row) {
+    return row == kDescriptionRow ? "Popis" : "Sériové číslo";
+}
+
+// Every character of a text field that the chip cannot store, named in one line; empty when
+// there is none.
+std::string UnencodableLine(int row, const std::vector<std::string>& characters) {
+    if (characters.empty()) {
+        return {};
+    }
+    std::string quoted;
+    for (const std::string& c : characters) {
+        quoted += (quoted.empty() ? "„" : ", „") + c + "“";
+    }
+    const bool one = characters.size() == 1;
+    return std::string(UserFieldName(row)) + (one ? " obsahuje znak " : " obsahuje znaky ") +
+           quoted + (one ? ", který" : ", které") + " EEPROM obvodu FT232R neumí uložit.";
+}
+
+// Why the three strings do not fit the chip's string space, or empty when they do.
+std::string StringFitProblems(std::size_t manufacturer, std::size_t description,
+                              std::size_t serialNumber) {
+    const std::size_t maxDescription = ft232r::kMaxManufacturerAndDescription - manufacturer;
+    const std::size_t maxSerial = ft232r::kMaxSerialNumber;
+    const std::size_t maxTogether =
+        (ft232r::kStringSpace - ft232r::StringSpaceNeeded(0, 0, 0)) / 2 - manufacturer;
+    std::string problems;
+    if (description > maxDescription) {
+        problems += "\nPopis: " + Characters(description) + ", nejvýše " +
+                    std::to_string(maxDescription) + ".";
+    }
+    if (serialNumber > maxSerial) {
+        problems += "\nSériové číslo: " + Characters(serialNumber) + ", nejvýše " +
+                    std::to_string(maxSerial) + ".";
+    }
+    if (ft232r::StringSpaceNeeded(manufacturer, description, serialNumber) > ft232r::kStringSpace) {
+        problems += "\nPopis a sériové číslo dohromady: " + Characters(description + serialNumber) +
+                    ", nejvýše " + std::to_string(maxTogether) + ".";
+    }
+    if (problems.empty()) {
+        return problems;
+    }
+    return "Popis a sériové číslo se do EEPROM obvodu FT232R nevejdou:" + problems;
+}
+
+// Every reason why the description and the serial number cannot be stored as they stand, one
+// per line: all the characters Latin-1 lacks, then the lengths that do not fit. Empty when both
+// can be stored.
+std::string TextProblems(std::string_view description, std::string_view serialNumber) {
+    std::vector<std::string> lines;
+    for (const auto& [row, text] :
+         {std::pair{kDescriptionRow, description}, std::pair{kSerialNumberRow, serialNumber}}) {
+        if (std::string line = UnencodableLine(row, Utf8ToLatin1(text).unencodable);
+            !line.empty()) {
+            lines.push_back(std::move(line));
+        }
+    }
+    const std::string_view manufacturer = FieldRows()[kManufacturerRow].text;
+    if (std::string fit = StringFitProblems(Utf8Length(manufacturer), Utf8Length(description),
+                                            Utf8Length(serialNumber));
+        !fit.empty()) {
+        lines.push_back(std::move(fit));
+    }
+    std::string joined;
+    for (const std::string& line : lines) {
+        joined += (joined.empty() ? "" : "\n") + line;
+    }
+    return joined;
+}
+
+// The text a read left in the buffer that a text field refers to after the read's preset.
+std::string_view BufferText(const usb::UsbDevice& usb, char* usb::FtProgramData::*field) {
+    auto text = [](const auto& buffer) {
+        return std::string_view(buffer.data(), strnlen(buffer.data(), buffer.size()));
+    };
+    using D = usb::FtProgramData;
+    if (field == &D::Manufacturer) {
+        return text(usb.ManufacturerBuffer);
+    }
+    if (field == &D::ManufacturerId) {
+        return text(usb.ManufacturerIdBuffer);
+    }
+    if (field == &D::Description) {
+        return text(usb.DescriptionBuffer);
+    }
+    return text(usb.SerialNumberBuffer);
+}
+
+}  // namespace
+
+void FillInitialTable(FieldTable& table) {
+    for (int row = 0; row < kFieldRowCount; ++row) {
+        const FieldRow& field = FieldRows()[row];
+        table.setCell(row, FieldTable::kLabelColumn, std::string(field.label));
+        table.setCell(row, FieldTable::kToWriteColumn, InitialText(field));
+    }
+}
+
+UserValuesResult TakeUserValues(FieldTable& table, const EditTexts& edits) {
+    UserValuesResult result;
+    result.maxPowerEdit = edits.maxPower;
+    // Checked as programming will check them, so that a value the EEPROM cannot hold is named
+    // now, together with every other one, and nothing is taken.
+    auto shown = [&table](const std::string& edit, int row) -> std::string_view {
+        return edit.empty() ? std::string_view(table.cell(row, FieldTable::kToWriteColumn))
+                            : std::string_view(edit);
+    };
+    std::string problems = TextProblems(shown(edits.description, kDescriptionRow),
+                                        shown(edits.serialNumber, kSerialNumberRow));
+    std::optional<uint32_t> maxPower;
+    if (!edits.maxPower.empty()) {
+        maxPower = ParseDecimal(edits.maxPower);
+        if (!maxPower) {
+            // Only a pasted text gets past the edit's key filter.
+            problems += (problems.empty() ? "" : "\n") + NotAMaxPower(edits.maxPower);
+        }
+    }
+    if (!problems.empty()) {
+        result.refusal = std::move(problems);
+        return result;
+    }
+    if (!edits.description.empty()) {
+        table.setCell(kDescriptionRow, FieldTable::kToWriteColumn, edits.description);
+        result.taken = true;
+    }
+    if (!edits.serialNumber.empty()) {
+        table.setCell(kSerialNumberRow, FieldTable::kToWriteColumn, edits.serialNumber);
+        table.setCell(kManufacturerIdRow, FieldTable::kToWriteColumn,
+                      Utf8Prefix(edits.serialNumber, 2));
+        result.taken = true;
+    }
+    if (maxPower) {
+        if (*maxPower > kMaxPowerCap) {
+            result.maxPowerEdit = std::to_string(kMaxPowerCap);
+        }
+        table.setCell(kMaxPowerRow, FieldTable::kToWriteColumn, result.maxPowerEdit);
+        result.taken = true;
+        if (*maxPower < ft232r::kMinMaxPower) {
+            // Taken and written as it stands, but the driver refuses it: say so now, with the
+            // range it takes.
+            result.notice = "Max. proud " + std::to_string(*maxPower) +
+                            " mA ovladač obvodu FT232R do EEPROM nezapíše: přijímá jen " +
+                            std::to_string(ft232r::kMinMaxPower) + " až " +
+                            std::to_string(kMaxPowerCap) + " mA. Zadejte proud od " +
+                            std::to_string(ft232r::kMinMaxPower) + " do " +
+                            std::to_string(kMaxPowerCap) + " mA.";
+        }
+    }
+    return result;
+}
+
+void ShowRecord(const usb::UsbDevice& usb, FieldTable& table) {
+    const usb::FtProgramData& record = usb.EepromProgramData;
+    for (int row = 0; row < kFieldRowCount; ++row) {
+        const FieldRow& field = FieldRows()[row];
+        const std::string text = std::visit(
+            [&](auto member) -> std::string {
+                if constexpr (std::is_same_v<decltype(member), char * usb::FtProgramData::*>) {
+                    return Latin1ToUtf8(BufferText(usb, member));
+                } else {
+                    return FormatNumber(record.*member, field.format);
+                }
+            },
+            field.field);
+        table.setCell(row, FieldTable::kReadColumn, text);
+    }
+}
+
+std::string FillRecord(const FieldTable& table, usb::FtProgramData& record, RecordTexts& texts) {
+    // Check everything first, so that a refusal leaves the record untouched.
+    std::string problems = TextProblems(table.cell(kDescriptionRow, FieldTable::kToWriteColumn),
+                                        table.cell(kSerialNumberRow, FieldTable::kToWriteColumn));
+    const std::string& maxPowerText = table.cell(kMaxPowerRow, FieldTable::kToWriteColumn);
+    const std::optional<uint32_t> maxPower = ParseDecimal(maxPowerText);
+    if (!maxPower || *maxPower > kMaxPowerCap) {
+        problems += (problems.empty() ? "" : "\n") + NotAMaxPower(maxPowerText);
+    }
+    if (!problems.empty()) {
+        return problems + kNothingWritten;
+    }
+    std::array<std::string, kFieldRowCount> latin1;
+    for (int row = 0; row < kFieldRowCount; ++row) {
+        const FieldRow& field = FieldRows()[row];
+        if (field.written == Written::FixedText) {
+            latin1[row] = Utf8ToLatin1(field.text).latin1;
+        } else if (field.written == Written::Column1Text) {
+            latin1[row] = Utf8ToLatin1(table.cell(row, FieldTable::kToWriteColumn)).latin1;
+        }
+    }
+
+    for (int row = 0; row < kFieldRowCount; ++row) {
+        const FieldRow& field = FieldRows()[row];
+        std::visit(
+            [&](auto member) {
+                using Value = std::remove_reference_t<decltype(record.*member)>;
+                if constexpr (std::is_same_v<Value, char*>) {
+                    texts.byRow[row] = std::move(latin1[row]);
+                    record.*member = texts.byRow[row].data();
+                } else {
+                    const uint32_t value =
+                        field.written == Written::Column1Number ? *maxPower : field.value;
+                    record.*member = static_cast<Value>(value);
+                }
+            },
+            field.field);
+    }
+    return {};
+}
+
+}  // namespace configurator

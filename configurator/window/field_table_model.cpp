@@ -1,0 +1,32 @@
+#include "configurator/window/field_table_model.h"
+
+namespace configurator {
+
+int FieldTableModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : FieldTable::kRows;
+}
+
+int FieldTableModel::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : FieldTable::kColumns;
+}
+
+QVariant FieldTableModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::ToolTipRole)) {
+        return {};
+    }
+    const std::string& text = table_.cell(index.row(), index.column());
+    if (role == Qt::ToolTipRole && text.empty()) {
+        return {};
+    }
+    return QString::fromStdString(text);
+}
+
+Qt::ItemFlags FieldTableModel::flags(const QModelIndex& index) const {
+    return index.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable : Qt::NoItemFlags;
+}
+
+void FieldTableModel::changed() {
+    emit dataChanged(index(0, 0), index(FieldTable::kRows - 1, FieldTable::kColumns - 1));
+}
+
+}  // namespace configurator

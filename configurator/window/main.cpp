@@ -1,0 +1,28 @@
+// The configurator: one window on the board that the driver lists first.
+
+#include <QApplication>
+
+#include "boards/driver_choice.h"
+#include "common/clock.h"
+#include "common/qt/guarded_application.h"
+#include "common/qt/qt_dialogs.h"
+#include "configurator/window/main_form.h"
+#include "usb/usb_device.h"
+
+int main(int argc, char** argv) {
+    common::QtDialogs dialogs;
+    common::GuardedApplication app(argc, argv, dialogs);
+    QApplication::setApplicationName(QStringLiteral("Tarnel"));
+
+    common::SteadyClock clock;
+    usb::DriverChoice choice = usb::ChooseDriver(clock);
+    if (!choice.driver) {
+        dialogs.message(common::DialogKind::Error, choice.error);
+        return 1;
+    }
+    usb::UsbDevice usb(*choice.driver, dialogs);
+    configurator::MainForm window(usb, dialogs, clock);
+    dialogs.setParent(&window);
+    window.show();
+    return QApplication::exec();
+}

@@ -1,0 +1,31 @@
+#pragma once
+// The files a run writes (read-backs, the simulated chip's saves), each written whole or not at
+// all: into a temporary file in the target's folder, flushed to the disk, then renamed over the
+// target, so that a write that fails (a full disk, a file size limit) leaves the file that was
+// there as it was and no temporary file behind. A symbolic link is followed and its target
+// replaced; an existing file keeps its permission bits, a new one gets those of the umask. A
+// path that exists and is no regular file (a terminal, a FIFO) is written directly, since there
+// is nothing there to keep, and a path that is the run's own stdout or stderr (/dev/stdout, or
+// the file the shell redirected it to) goes into that stream, after the lines before it. POSIX
+// only.
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace cli {
+
+// Why the file could not be written, in the system's words; empty when nothing stands in the
+// way (the folder exists and takes files, an existing file may be written). Nothing is created.
+std::string WhyNotWritable(const std::filesystem::path& path);
+
+// Writes the whole text; the system's reason when that failed, else empty.
+std::string WriteWholeFile(const std::filesystem::path& path, std::string_view text);
+
+// Both paths name one existing regular file, by its device and inode (links included).
+bool SameRegularFile(const std::filesystem::path& a, const std::filesystem::path& b);
+// Writing both paths would leave one file: the same existing regular file, or the same path
+// where nothing is yet. Two writes to the run's stdout or stderr leave both texts.
+bool SameWrittenFile(const std::filesystem::path& a, const std::filesystem::path& b);
+
+}  // namespace cli

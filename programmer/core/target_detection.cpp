@@ -1,0 +1,71 @@
+#include "programmer/core/target_detection.h"
+
+#include <string_view>
+
+namespace programmer {
+
+namespace {
+// Read signature byte: 28h, address high, address low, and a dummy byte during which the
+// target shifts the signature out.
+constexpr uint8_t kReadSignature = 0x28;
+constexpr uint8_t kDummy = 0xFF;
+
+// A set-up that ends in an exception (the command line's interruption, from a wait) leaves the
+// link as it was: it is released here, then the exception goes on up.
+bool SetUp(isp::IspLink& link) {
+    try {
+        return link.SetupConnection();
+    } catch (...) {
+        link.EndConnection();
+        throw;
+    }
+}
+}  // namespace
+
+DetectionResult AutodetectMCU(isp::IspLink& link, TargetMarks& marks, common::Dialogs& dialogs,
+                              const std::function<void(Target)>& select) {
+    const Target inForce = marks.defaultTarget().value_or(kFallbackTarget);
+    auto stopEarly = [&] {
+        marks.ResetMCUChoice();
+        marks.setChecked(inForce, true);
+        marks.setDefault(inForce);
+        marks.setVerifyDisabled(false);
+        return DetectionResult::LinkFailed;
+    };
+
+    marks.setVerifyDisabled(true);
+    std::string_view message = kNotRecognisedMessage;
+    DetectionResult result = DetectionResult::NotRecognised;
+    for (size_t i = 0; i < kDetectionOrder.size(); ++i) {
+        const Target target = kDetectionOrder[i];
+        // The first try keeps the marks of the selection in force and only adds its check.
+        if (i > 0) {
+            marks.ResetMCUChoice();
+        }
+        marks.setChecked(target, true);
+        if (!SetUp(link)) {
+            return stopEarly();
+        }
+        const TargetInfo& info = CatalogueEntry(target);
+        const int16_t answer =
+            link.Send4BProtocol(kReadSignature, static_cast<uint8_t>(info.signatureAddress >> 8),
+                                static_cast<uint8_t>(info.signatureAddress & 0xFF), kDummy);
+        // Compared as 16 bits, so a failed exchange (0xFFF1 and above) never matches.
+        if (static_cast<uint16_t>(answer) == info.signature) {
+            select(target);
+            message = info.detectedMessage;
+            result = DetectionResult::Detected;
+            break;
+        }
+    }
+    if (result == DetectionResult::NotRecognised) {
+        select(kFallbackTarget);
+    }
+    // The link stays set up while the dialog is open.
+    dialogs.message(common::DialogKind::Information, message);
+    link.EndConnection();
+    marks.setVerifyDisabled(false);
+    return result;
+}
+
+}  // namespace programmer

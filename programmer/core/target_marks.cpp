@@ -1,0 +1,33 @@
+#include "programmer/core/target_marks.h"
+
+namespace programmer {
+
+void TargetMarks::setChecked(Target target, bool on) {
+    checked_[Index(target)] = on;
+    Changed();
+}
+
+void TargetMarks::setDefault(Target target) {
+    default_ = target;
+    Changed();
+}
+
+void TargetMarks::setVerifyDisabled(bool on) {
+    verifyDisabled_ = on;
+    Changed();
+}
+
+void TargetMarks::ResetMCUChoice() {
+    checked_.fill(false);
+    default_.reset();
+    Changed();
+}
+
+Target TargetMarks::linkTarget() const {
+    if (checked(Target::AT89S8253)) {
+        return Target::AT89S8253;
+    }
+    return checked(Target::AT89S52) ? Target::AT89S52 : Target::AT89S51;
+}
+
+}  // namespace programmer

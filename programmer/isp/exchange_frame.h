@@ -1,0 +1,213 @@
+#pragma once
+// The frame the memory operations share (internal to the engine). For every unit (a byte or a
+// page): process events, queue the unit's instructions if it holds data, flush when the queue
+// has no room for one more unit or the unit is the last, set the status line. A flush
+// exchanges the queue and evaluates the answers of the units queued since the previous flush,
+// the k-th of them at offset k x unit size.
+//
+// Writes are confirmed by DATA polling. A write whose polls in its own exchange do not show
+// its value is polled again in exchanges of its own, up to a bound; once it shows, the units
+// queued after it are sent again, since they went out while the chip was still busy and a busy
+// chip ignores writes (writing a byte twice changes nothing: a write only clears bits).
+
+#include <cstdint>
+#include <optional>
+
+#include "programmer/isp/isp_link.h"
+#include "programmer/isp/link_rate.h"
+#include "programmer/isp/memory_operations.h"
+
+namespace isp::frame {
+
+inline constexpr int32_t kExchangeLimit = static_cast<int32_t>(usb::UsbDevice::kBufferSize);
+// The target shifts its answer out during the fourth byte of an instruction.
+inline constexpr uint32_t kAnswerOffset = 3 * kSamplesPerByte;
+
+enum class Kind { Programming, Verification, Reading };
+
+inline int StatusKind(Kind kind) {
+    return kind == Kind::Programming ? 2 : kind == Kind::Verification ? 3 : 4;
+}
+
+inline uint32_t Percent(uint32_t unit, uint32_t last) {
+    return last == 0 ? 100 : unit * 100 / last;
+}
+
+inline uint8_t High(uint32_t address) {
+    return static_cast<uint8_t>(address >> 8);
+}
+inline uint8_t Low(uint32_t address) {
+    return static_cast<uint8_t>(address & 0xFF);
+}
+
+inline void Queue4(IspLink& link, uint8_t b1, uint8_t b2, uint8_t b3, uint8_t b4) {
+    link.InsertByteToBuffer(b1);
+    link.InsertByteToBuffer(b2);
+    link.InsertByteToBuffer(b3);
+    link.InsertByteToBuffer(b4);
+}
+
+inline void ShowError(IspLink& link, const char* text) {
+    link.host().dialogs().message(common::DialogKind::Error, text);
+}
+
+// One write of the queue and one read of the same length, timed when a rate is given.
+inline bool Exchange(IspLink& link, LinkRate* rate) {
+    const auto length = static_cast<uint32_t>(link.TxLength);
+    if (rate != nullptr) {
+        rate->begin();
+    }
+    usb::UsbDevice& usb = link.usb();
+    if (usb.WriteUsbDevice(length) != length || usb.ReadUsbDevice(length) != length) {
+        return false;
+    }
+    if (rate != nullptr) {
+        rate->end(length);
+    }
+    return true;
+}
+
+// After a flush. Results not examined: what a failed purge leaves shows up in the next exchange.
+inline void Purge(IspLink& link) {
+    link.usb().PurgeUsbTransmit();
+    link.usb().PurgeUsbReceive();
+    link.TxLength = 0;
+}
+
+// What a poll reads and what confirms it.
+struct PollTarget {
+    uint8_t instruction;
+    uint32_t address;
+    uint8_t written;  // its bit 7 shows once the write is done
+    int answerSample;
+};
+
+// A write is confirmed when a poll answer's bit 7 (the first bit out) equals bit 7 of the value
+// written: while the target is still writing, DATA polling returns its complement.
+bool AnyPollConfirms(IspLink& link, uint32_t firstAnswer, uint32_t polls, const PollTarget& target);
+
+// Polling a write that its own exchange did not confirm.
+struct Repolls {
+    uint32_t pollsPerExchange = 0;
+    uint32_t exchanges = 0;  // after these the write has timed out
+    // The longest a healthy chip may write: a write it took from the units after the slow one
+    // is over once this has passed.
+    uint32_t settleMs = 0;
+};
+
+struct Repolled {
+    enum { Confirmed, TimedOut, TransferFailed } outcome;
+    uint32_t exchanges;  // the re-poll exchanges made
+};
+
+Repolled Repoll(IspLink& link, const PollTarget& target, const Repolls& repolls);
+
+// Reading units: holdsData(u), queue(u), evaluate(u, offset) -> false at a difference.
+template <class Units>
+bool RunReads(IspLink& link, Kind kind, Units& units, uint32_t unitCount, int32_t unitSize,
+              LinkRate* rate) {
+    IspHost& host = link.host();
+    const uint32_t last = unitCount - 1;
+    uint32_t cursor = 0;
+    link.TxLength = 0;
+    for (uint32_t unit = 0; unit < unitCount; ++unit) {
+        host.ProcessEvents();
+        units.queue(unit);
+        bool ok = true;
+        if (link.TxLength > kExchangeLimit - unitSize || unit == last) {
+            if (!Exchange(link, rate)) {
+                return false;
+            }
+            uint32_t offset = 0;
+            for (uint32_t x = cursor; x <= unit && ok; ++x) {
+                ok = units.evaluate(x, offset);
+                offset += static_cast<uint32_t>(unitSize);
+            }
+            cursor = unit + 1;
+            Purge(link);
+        }
+        host.SetStatus(StatusKind(kind), Percent(unit, last));
+        if (!ok) {
+            if constexpr (requires { units.sink.ReportDifference(); }) {
+                units.sink.ReportDifference();
+            }
+            ShowError(link, "Chyba ověření!");
+            return false;
+        }
+    }
+    return true;
+}
+
+// Writing units: holdsData(u), queue(u) (the write and its polls), confirmed(u, offset),
+// target(u) (what the polls read), repolls(), lengthen(exchanges) (a write took that many
+// re-poll exchanges: later units poll that much longer) and size() (bytes one unit takes in an
+// exchange; read again after every flush, so units may change with what the chip has shown).
+template <class Units>
+bool RunWrites(IspLink& link, Units& units, uint32_t unitCount, bool eventsBeforeFlush,
+               LinkRate* rate, RepollCounts* counts) {
+    IspHost& host = link.host();
+    const uint32_t last = unitCount - 1;
+    uint32_t cursor = 0;
+    link.TxLength = 0;
+    int32_t unitSize = units.size();
+    for (uint32_t unit = 0; unit < unitCount; ++unit) {
+        host.ProcessEvents();
+        if (units.holdsData(unit)) {
+            units.queue(unit);
+        }
+        if (link.TxLength > kExchangeLimit - unitSize || unit == last) {
+            if (eventsBeforeFlush) {
+                host.ProcessEvents();
+            }
+            if (!Exchange(link, rate)) {
+                ShowError(link, "Chyba zápisu!");
+                return false;
+            }
+            std::optional<uint32_t> unconfirmed;
+            bool queuedAfter = false;  // units with data after the unconfirmed one
+            uint32_t offset = 0;
+            for (uint32_t x = cursor; x <= unit && !queuedAfter; ++x) {
+                if (units.holdsData(x)) {
+                    queuedAfter = unconfirmed.has_value();
+                    if (!unconfirmed && !units.confirmed(x, offset)) {
+                        unconfirmed = x;
+                    }
+                    offset += static_cast<uint32_t>(unitSize);
+                }
+            }
+            Purge(link);
+            if (unconfirmed) {
+                const Repolls repolls = units.repolls();
+                const Repolled repolled = Repoll(link, units.target(*unconfirmed), repolls);
+                if (counts != nullptr) {
+                    ++counts->writes;
+                    counts->exchanges += repolled.exchanges;
+                }
+                switch (repolled.outcome) {
+                    case Repolled::TransferFailed:
+                        ShowError(link, "Chyba zápisu!");
+                        return false;
+                    case Repolled::TimedOut:
+                        ShowError(link, "Vypršel časový limit zápisu bloku!");
+                        return false;
+                    case Repolled::Confirmed:
+                        // The units after it went out while it was being written, and the chip
+                        // may have taken one of them once it was done: when that is over they
+                        // go again, with more polls.
+                        if (queuedAfter) {
+                            host.Wait(repolls.settleMs);
+                        }
+                        units.lengthen(repolled.exchanges);
+                        unit = *unconfirmed;
+                        break;
+                }
+            }
+            cursor = unit + 1;
+            unitSize = units.size();
+        }
+        host.SetStatus(StatusKind(Kind::Programming), Percent(unit, last));
+    }
+    return true;
+}
+
+}  // namespace isp::frame

@@ -1,0 +1,25 @@
+#include "programmer/isp/link_rate.h"
+
+#include <algorithm>
+
+namespace isp {
+
+void LinkRate::begin() {
+    if (clock_ != nullptr) {
+        begun_ = clock_->now();
+    }
+}
+
+void LinkRate::end(uint32_t samples) {
+    if (clock_ == nullptr || samples < kShortestTimed) {
+        return;
+    }
+    const double seconds = std::chrono::duration<double>(clock_->now() - begun_).count();
+    if (seconds <= 0) {
+        return;
+    }
+    rate_ = std::min(kNominalSampleRate, samples / seconds);
+    measured_ = true;
+}
+
+}  // namespace isp

@@ -1,0 +1,34 @@
+// The programmer: one main window on the board that the driver lists first.
+
+#include <QApplication>
+
+#include "boards/driver_choice.h"
+#include "common/clock.h"
+#include "common/qt/guarded_application.h"
+#include "common/qt/qt_dialogs.h"
+#include "programmer/window/execute_commands.h"
+#include "programmer/window/main_form.h"
+#include "programmer/window/main_form_tools.h"
+#include "usb/usb_device.h"
+
+int main(int argc, char** argv) {
+    common::QtDialogs dialogs;
+    common::GuardedApplication app(argc, argv, dialogs);
+    QApplication::setApplicationName(QStringLiteral("Vornik"));
+
+    common::SteadyClock clock;
+    usb::DriverChoice choice = usb::ChooseDriver(clock);
+    if (!choice.driver) {
+        dialogs.message(common::DialogKind::Error, choice.error);
+        return 1;
+    }
+    usb::UsbDevice usb(*choice.driver, dialogs);
+    programmer::MainForm window(usb, dialogs, clock);
+    // The auxiliary windows after the main window: fuses, terminal, signatures.
+    tools::MainFormTools tools(window, dialogs);
+    programmer::ExecuteCommands commands(window, [&tools] { tools.windows().resetLockBits(); });
+    dialogs.setParent(&window);
+    QObject::connect(&window, &programmer::MainForm::closed, &app, &QApplication::quit);
+    window.show();
+    return QApplication::exec();
+}

@@ -1,0 +1,105 @@
+// The fast strategy's exchanges on a board without a chip: polls sized to the chip's longest
+// write at the nominal 1.5 MHz (no clock to learn a slower rate from), every read in pages.
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "tests/programmer/isp/operations_fixture.h"
+
+namespace isp {
+namespace {
+
+// Longest writes at 1.5 MHz: 405.3 us (AT89S51/52 at 12 MHz) is 608 samples, 4.5 ms
+// (AT89S8253) 6,750; the last poll's answer (96 samples into it) must come after them.
+constexpr uint32_t kS5xPolls = 5;
+constexpr uint32_t kS8253Polls = 53;
+
+struct FastCase {
+    std::string name;
+    bool s8253 = true;
+    std::function<bool(MemoryOperationsTest&)> run{};
+    Runs exchanges{};
+    std::vector<uint8_t> firstSent{};  // the instruction bytes the first exchange starts with
+};
+
+void PrintTo(const FastCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class FastStrategy : public MemoryOperationsTest, public ::testing::WithParamInterface<FastCase> {
+  protected:
+    void SetUp() override {
+        MemoryOperationsTest::SetUp();
+        ops.UseStrategy(Strategy::Fast);
+    }
+};
+
+TEST_P(FastStrategy, SizesPollsToTheLongestWriteAndReadsInPages) {
+    const FastCase& c = GetParam();
+    host.s8253 = c.s8253;
+    ASSERT_TRUE(c.run(*this));
+    EXPECT_EQ(board.writeSizes, Expand(c.exchanges));
+    ASSERT_FALSE(board.sent.empty());
+    EXPECT_EQ(std::vector<uint8_t>(board.sent[0].begin(),
+                                   board.sent[0].begin() + static_cast<long>(c.firstSent.size())),
+              c.firstSent);
+    EXPECT_TRUE(host.recorded.shown.empty());
+}
+
+std::vector<uint8_t> Then(std::vector<uint8_t> head, size_t count, uint8_t value) {
+    head.insert(head.end(), count, value);
+    return head;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FastStrategy,
+    ::testing::Values(
+        // 8 KiB on the AT89S52: a write and 5 polls a byte, 85 bytes to an exchange.
+        FastCase{.name = "AT89S52ByteWrites",
+                 .s8253 = false,
+                 .run =
+                     [](auto& t) {
+                         t.flash.resize(512);
+                         t.LoadAll(t.flash, "A5");
+                         return t.ops.Program_ByteMode(t.flash, kWriteFlashByte, kReadFlashByte);
+                     },
+                 .exchanges = {{96, 85 * (1 + kS5xPolls) * 128}, {1, 32 * (1 + kS5xPolls) * 128}},
+                 .firstSent = {0x40, 0x00, 0x00, 0xA5, 0x20, 0x00, 0x00, 0xFF}},
+        FastCase{.name = "AT89S8253PageWrites",
+                 .run =
+                     [](auto& t) {
+                         t.LoadAll(t.flash, "A5");
+                         return t.ops.Program_PageMode(t.flash, 64, kWriteFlashPage,
+                                                       kReadFlashByte);
+                     },
+                 .exchanges = {{27, 7 * ((3 + 64) * 32 + kS8253Polls * 128)},
+                               {1, 3 * ((3 + 64) * 32 + kS8253Polls * 128)}},
+                 .firstSent = Then({0x50, 0x00, 0x00}, 64, 0xA5)},
+        // Byte verification of the AT89S51/52 reads 256-byte pages: opcode, high address,
+        // 256 slots.
+        FastCase{.name = "AT89S52Verification",
+                 .s8253 = false,
+                 .run =
+                     [](auto& t) {
+                         t.flash.resize(512);
+                         t.flash.reset("FF");
+                         return t.ops.Verify_ByteMode(t.flash, kReadFlashByte);
+                     },
+                 .exchanges = {{4, 7 * 258 * 32}, {1, 4 * 258 * 32}},
+                 .firstSent = Then({0x30, 0x00}, 256, 0xFF)},
+        FastCase{.name = "AT89S8253EepromByteRead",
+                 .run = [](auto& t) { return t.ops.S8253_ReadEEPROM_ByteMode(t.readBack); },
+                 .exchanges = {{1, 58 * 35 * 32}, {1, 6 * 35 * 32}},
+                 .firstSent = Then({0xB0, 0x00, 0x00}, 32, 0xFF)},
+        FastCase{.name = "AT89S8253FlashByteRead",
+                 .run = [](auto& t) { return t.ops.Read_ByteMode(t.flash, kReadFlashByte); },
+                 .exchanges = {{6, 30 * 67 * 32}, {1, 12 * 67 * 32}},
+                 .firstSent = Then({0x30, 0x00, 0x00}, 64, 0xFF)}),
+    [](const auto& info) { return info.param.name; });
+
+}  // namespace
+}  // namespace isp
