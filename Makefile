@@ -1,30 +1,42 @@
 # make test  - install what is missing, build, run the whole test suite
 # make demo  - install what is missing, build, run the programmer on the simulated board
 # make test-sanitize - the same suite built with AddressSanitizer and UBSan
+# make test-tsan - the tests that run several boards at once, built with ThreadSanitizer
 # make bench - build, run the benchmarks and print their figures
 
 BUILD ?= build
 SANITIZE_BUILD ?= build-sanitize
+TSAN_BUILD ?= build-tsan
+# The programs of the tests that run boards side by side on threads of their own.
+TSAN_TESTS ?= tests/usb/backends/side_by_side_tests
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
+# A developer's build: the tests and benchmarks, and warnings as errors.
+DEV_FLAGS = -DBUILD_TESTING=ON -DVORNIK_WERROR=ON
 
-.PHONY: deps build test demo test-sanitize bench clean
+.PHONY: deps build test demo test-sanitize test-tsan bench clean
 
 deps:
 	@scripts/install-deps
 
 build: deps
-	cmake -S . -B $(BUILD) -G Ninja $(CMAKE_FLAGS)
+	cmake -S . -B $(BUILD) -G Ninja $(CMAKE_FLAGS) $(DEV_FLAGS)
 	cmake --build $(BUILD) -j $(JOBS)
 
 test: build
-	QT_QPA_PLATFORM=offscreen ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+	QT_QPA_PLATFORM=offscreen ctest --test-dir $(BUILD) --no-tests=error --output-on-failure -j $(JOBS)
 
 test-sanitize: deps
-	cmake -S . -B $(SANITIZE_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVORNIK_SANITIZE=ON
+	cmake -S . -B $(SANITIZE_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVORNIK_SANITIZE=ON $(DEV_FLAGS)
 	cmake --build $(SANITIZE_BUILD) -j $(JOBS)
 	QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-	  ctest --test-dir $(SANITIZE_BUILD) --output-on-failure -j $(JOBS)
+	  ctest --test-dir $(SANITIZE_BUILD) --no-tests=error --output-on-failure -j $(JOBS)
+
+test-tsan: deps
+	cmake -S . -B $(TSAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVORNIK_TSAN=ON
+	cmake --build $(TSAN_BUILD) -j $(JOBS) --target $(notdir $(TSAN_TESTS))
+	for t in $(TSAN_TESTS); do TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
+	  $(TSAN_BUILD)/$$t || exit 1; done
 
 bench: build
 	$(BUILD)/bench/engine_bench
@@ -37,4 +49,4 @@ demo: build
 	scripts/demo $(BUILD)
 
 clean:
-	rm -rf $(BUILD) $(SANITIZE_BUILD)
+	rm -rf $(BUILD) $(SANITIZE_BUILD) $(TSAN_BUILD)

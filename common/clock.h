@@ -2,6 +2,7 @@
 // Time as the programs and the simulated board see it. The programs run on the steady clock;
 // tests run on a manual clock so that a 500 ms wait costs no real time and runs repeat exactly.
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 
@@ -38,19 +39,22 @@ class SteadyClock final : public Clock {
     std::chrono::steady_clock::time_point epoch_;
 };
 
+// Its time moves on from the thread that runs what it times; any thread may read it (a device
+// list looks at every simulated board, each on its own clock).
 class ManualClock final : public Clock {
   public:
-    Duration now() const override { return now_; }
+    Duration now() const override { return Duration{now_.load(std::memory_order_relaxed)}; }
     void sleepUntil(Duration t) override { elapseTo(t); }
     void elapseTo(Duration t) override {
-        if (t > now_) {
-            now_ = t;
+        Duration::rep current = now_.load(std::memory_order_relaxed);
+        while (t.count() > current &&
+               !now_.compare_exchange_weak(current, t.count(), std::memory_order_relaxed)) {
         }
     }
-    void advance(Duration d) { now_ += d; }
+    void advance(Duration d) { now_.fetch_add(d.count(), std::memory_order_relaxed); }
 
   private:
-    Duration now_{0};
+    std::atomic<Duration::rep> now_{0};
 };
 
 }  // namespace common

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "sim/sim_board.h"
+#include "sim/sim_driver.h"
 
 namespace sim {
 
@@ -206,6 +207,46 @@ void applyFaults(const FaultSpec& spec, SimBoard& board) {
         for (const FaultSpec::BadCell& cell : spec.badCells) {
             chipFaults.wrongCells.push_back({cell.memory, cell.address, cell.xorMask});
         }
+    }
+}
+
+std::vector<FaultSpec> parseBoardFaultSpecs(std::string_view text, std::size_t boards) {
+    // Each board's faults as a SPEC of its own, so that each is checked as a single board's.
+    std::vector<std::string> texts(boards);
+    if (!text.empty()) {
+        for (std::string_view fault : Split(text, ',')) {
+            std::size_t digits = 0;
+            while (digits < fault.size() && fault[digits] >= '0' && fault[digits] <= '9') {
+                ++digits;
+            }
+            std::size_t first = 0;
+            std::size_t last = boards;
+            if (digits > 0 && digits < fault.size() && fault[digits] == ':') {
+                first = Number<std::size_t>(fault, fault.substr(0, digits), 10, 1, boards,
+                                            "no such board (1 to " + std::to_string(boards) + ")") -
+                        1;
+                last = first + 1;
+                if (digits + 1 == fault.size()) {
+                    Refuse(fault, "no fault after the board's number");
+                }
+                fault.remove_prefix(digits + 1);
+            }
+            for (std::size_t n = first; n < last; ++n) {
+                texts[n].append(texts[n].empty() ? "" : ",").append(fault);
+            }
+        }
+    }
+    std::vector<FaultSpec> specs;
+    for (const std::string& boardText : texts) {
+        specs.push_back(parseFaultSpec(boardText));
+    }
+    return specs;
+}
+
+void applyFaults(std::string_view text, SimDriver& driver) {
+    const std::vector<FaultSpec> specs = parseBoardFaultSpecs(text, driver.boardCount());
+    for (std::size_t n = 0; n < specs.size(); ++n) {
+        applyFaults(specs[n], driver.board(n));
     }
 }
 

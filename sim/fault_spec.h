@@ -17,7 +17,11 @@
 //
 // Counts (N) run from the moment the faults are applied, which for vornik-cli and the windows
 // is when the board is made: the connection's own transfers count too.
+//
+// With several boards (sim/board_set.h) a fault may name its board by its number from 1:
+// "2:unplug-at-byte=30000" arms board 2 only; a fault without a number arms every board.
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <stdexcept>
@@ -31,6 +35,7 @@
 namespace sim {
 
 class SimBoard;
+class SimDriver;
 
 struct FaultSpec {
     struct Short {
@@ -74,5 +79,11 @@ FaultSpec parseFaultSpec(std::string_view text);
 // Arms the faults on the board and on the AT89 in its socket. Throws FaultSpecError for a
 // chip fault with no AT89 in the socket or a cell outside its memory.
 void applyFaults(const FaultSpec& spec, SimBoard& board);
+
+// One spec for each of `boards` boards, in board order. Throws FaultSpecError, also for a board
+// number outside 1 to `boards`.
+std::vector<FaultSpec> parseBoardFaultSpecs(std::string_view text, std::size_t boards);
+// Parses the text and arms each of the driver's boards with its spec.
+void applyFaults(std::string_view text, SimDriver& driver);
 
 }  // namespace sim

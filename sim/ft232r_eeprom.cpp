@@ -105,11 +105,15 @@ Ft232rEeprom::Image Ft232rEeprom::BlankImage() {
 }
 
 Ft232rEeprom::Image Ft232rEeprom::FactoryImage() {
+    return FactoryImage("A6008CXZ");
+}
+
+Ft232rEeprom::Image Ft232rEeprom::FactoryImage(const std::string& serial) {
     // The FT232R datasheet's default configuration.
     char manufacturer[] = "FTDI";
     char manufacturerId[] = "A6";
     char description[] = "FT232R USB UART";
-    char serialNumber[] = "A6008CXZ";
+    std::string serialNumber = serial;
     usb::FtProgramData data{};
     data.Signature2 = 0xFFFFFFFF;
     data.Version = 2;
@@ -118,7 +122,7 @@ Ft232rEeprom::Image Ft232rEeprom::FactoryImage() {
     data.Manufacturer = manufacturer;
     data.ManufacturerId = manufacturerId;
     data.Description = description;
-    data.SerialNumber = serialNumber;
+    data.SerialNumber = serialNumber.data();
     data.MaxPower = 90;
     data.PnP = 1;
     data.RemoteWakeup = 1;

@@ -77,6 +77,9 @@ class Ft232rEeprom final : public ConfigEeprom {
     UsbIdentity identity() const;
 
     static Image FactoryImage();
+    // The same with another serial number (at most 15 characters), as the chips of a batch
+    // each have their own.
+    static Image FactoryImage(const std::string& serialNumber);
     static Image BlankImage();
     // The image FT_EE_Program stores for a record it accepts, over-long strings included.
     static Image Build(const usb::FtProgramData& data);

@@ -27,6 +27,9 @@ constexpr std::array<CallShape, kFtCallCount> kShapes{{
     {"FT_CyclePort", 0},
     {"FT_EE_Read", 0},
     {"FT_EE_Program", 0},
+    {"FT_OpenEx", 1},
+    {"FT_CreateDeviceInfoList", 0},
+    {"FT_GetDeviceInfoDetail", 1},
 }};
 
 }  // namespace

@@ -27,8 +27,11 @@ enum class FtCall : uint8_t {
     CyclePort,
     EE_Read,
     EE_Program,
+    OpenEx,
+    CreateDeviceInfoList,
+    GetDeviceInfoDetail,
 };
-inline constexpr std::size_t kFtCallCount = 14;
+inline constexpr std::size_t kFtCallCount = 17;
 
 // "FT_Open", "FT_SetBitMode", ...
 std::string_view ftCallName(FtCall call);
@@ -36,10 +39,11 @@ std::string_view ftCallName(FtCall call);
 std::optional<FtCall> ftCallFromName(std::string_view name);
 
 // One call as the simulated driver saw it. `args` are the call's scalar arguments in the
-// vendor's order (Open: index; Read/Write: count; SetBaudRate: baud; SetDataCharacteristics:
-// word length, stop bits, parity; SetFlowControl: mode, xon, xoff; Purge: mask; SetBitMode:
-// mask, mode), 0 where the call has fewer. `result` is the count the call reported (bytes read
-// or written, queue length), `handle` the handle's number (0 for Open and for a null handle).
+// vendor's order (Open: index; OpenEx: flags; GetDeviceInfoDetail: index; Read/Write: count;
+// SetBaudRate: baud; SetDataCharacteristics: word length, stop bits, parity; SetFlowControl: mode,
+// xon, xoff; Purge: mask; SetBitMode: mask, mode), 0 where the call has fewer. `result` is the
+// count the call reported (bytes read or written, queue length), `handle` the handle's number (0
+// for Open and for a null handle).
 struct CallRecord {
     FtCall call = FtCall::Open;
     uint64_t handle = 0;

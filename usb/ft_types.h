@@ -32,6 +32,26 @@ enum FtStatusCode : FtStatus {
     FT_DEVICE_LIST_NOT_READY = 19,
 };
 
+// FT_OpenEx: what its argument names.
+inline constexpr uint32_t FT_OPEN_BY_SERIAL_NUMBER = 1;
+inline constexpr uint32_t FT_OPEN_BY_DESCRIPTION = 2;
+inline constexpr uint32_t FT_OPEN_BY_LOCATION = 4;
+
+// FT_GetDeviceInfoDetail: the flags, the chip types the programs meet, and the sizes of the two
+// text buffers the caller passes (each string ends with a NUL within them).
+inline constexpr uint32_t FT_FLAGS_OPENED = 1;
+inline constexpr uint32_t FT_DEVICE_BM = 0;
+inline constexpr uint32_t FT_DEVICE_AM = 1;
+inline constexpr uint32_t FT_DEVICE_100AX = 2;
+inline constexpr uint32_t FT_DEVICE_UNKNOWN = 3;
+inline constexpr uint32_t FT_DEVICE_2232C = 4;
+inline constexpr uint32_t FT_DEVICE_232R = 5;
+inline constexpr uint32_t FT_DEVICE_2232H = 6;
+inline constexpr uint32_t FT_DEVICE_4232H = 7;
+inline constexpr uint32_t FT_DEVICE_232H = 8;
+inline constexpr uint32_t kFtSerialNumberSize = 16;
+inline constexpr uint32_t kFtDescriptionSize = 64;
+
 inline constexpr uint32_t FT_PURGE_RX = 1;
 inline constexpr uint32_t FT_PURGE_TX = 2;
 

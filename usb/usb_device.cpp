@@ -14,7 +14,11 @@ FtStatus UsbDevice::Checked(std::string_view label, FtStatus status) {
 }
 
 FtStatus UsbDevice::OpenUsbDevice() {
-    return Checked("FT_Open", driver_.Open(0, &UsbHandle));
+    if (!UsbDeviceChoice.serialNumber.empty()) {
+        return Checked("FT_OpenEx", driver_.OpenEx(UsbDeviceChoice.serialNumber.c_str(),
+                                                   FT_OPEN_BY_SERIAL_NUMBER, &UsbHandle));
+    }
+    return Checked("FT_Open", driver_.Open(UsbDeviceChoice.index, &UsbHandle));
 }
 
 FtStatus UsbDevice::CloseUsbDevice() {

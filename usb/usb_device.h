@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "common/dialogs.h"
@@ -24,6 +25,7 @@ class UsbDevice {
     UsbDevice(const UsbDevice&) = delete;
     UsbDevice& operator=(const UsbDevice&) = delete;
 
+    // The device UsbDeviceChoice names: FT_Open by index, or FT_OpenEx by serial number.
     FtStatus OpenUsbDevice();
     FtStatus CloseUsbDevice();
     uint32_t ReadUsbDevice(uint32_t count);   // bytes returned; fills UsbRxBuffer from 0
@@ -44,6 +46,14 @@ class UsbDevice {
     void ReportUsbError(std::string_view label, FtStatus status);
 
     FtDriver& driver() { return driver_; }
+
+    // Which device OpenUsbDevice opens. The default is the first device the driver lists, as
+    // the window and the configurator always open; a serial number, when given, wins.
+    struct DeviceChoice {
+        int index = 0;
+        std::string serialNumber;
+    };
+    DeviceChoice UsbDeviceChoice;
 
     // State shared by the callers, who fill and read it directly.
     FtHandle UsbHandle = nullptr;

@@ -226,9 +226,8 @@ ExitStatus RunJob(const Options& options, const Environment& environment, Consol
     if (simDriver != nullptr) {
         simMemories.Check(simDriver->board());
         try {
-            sim::applyFaults(sim::parseFaultSpec(options.simFault.empty() ? environment.simFault
-                                                                          : options.simFault),
-                             simDriver->board());
+            sim::applyFaults(options.simFault.empty() ? environment.simFault : options.simFault,
+                             *simDriver);
         } catch (const sim::FaultSpecError& e) {
             throw UsageError(e.what());
         }

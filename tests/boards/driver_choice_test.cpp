@@ -9,7 +9,9 @@
 
 #include "boards/driver_choice.h"
 #include "common/clock.h"
+#include "common/recording_dialogs.h"
 #include "sim/sim_driver.h"
+#include "usb/usb_device.h"
 
 namespace usb::testing {
 namespace {
@@ -53,6 +55,56 @@ TEST_F(Environment, RefusesFaultsItCannotArm) {
     const DriverChoice choice = ChooseDriver(clock);
     EXPECT_EQ(choice.driver, nullptr);
     EXPECT_THAT(choice.error, HasSubstr("VORNIK_SIM_FAULT: bad simulated fault"));
+}
+
+// A classroom set on the bus: the programs, which open the first device the driver lists,
+// take board 1; a fault may be armed on one board.
+TEST_F(Environment, PutsSeveralBoardsOnTheBusAndTheProgramsOpenTheFirst) {
+    Set("VORNIK_DRIVER", "sim");
+    Set("VORNIK_SIM_BOARDS", "3");
+    Set("VORNIK_SIM_FAULT", "2:unplug-at-byte=100");
+    common::SteadyClock clock;
+    const DriverChoice choice = ChooseDriver(clock);
+    auto* simulated = dynamic_cast<sim::SimDriver*>(choice.driver.get());
+    ASSERT_NE(simulated, nullptr) << choice.error;
+    ASSERT_EQ(simulated->boardCount(), 3u);
+    EXPECT_FALSE(simulated->board(0).faults().armed());
+    EXPECT_TRUE(simulated->board(1).faults().armed());
+    for (std::size_t n = 0; n < 3; ++n) {
+        EXPECT_EQ(&simulated->board(n).clock(), &clock);
+    }
+
+    common::RecordingDialogs dialogs;
+    UsbDevice usb(*simulated, dialogs);
+    ASSERT_EQ(usb.OpenUsbDevice(), FT_OK);
+    EXPECT_EQ(simulated->board(0).counters().count(sim::FtCall::Open), 1u);
+    EXPECT_EQ(simulated->board(1).counters().count(sim::FtCall::Open), 0u);
+}
+
+TEST_F(Environment, RefusesANumberOfBoardsOutsideTheSet) {
+    Set("VORNIK_DRIVER", "sim");
+    common::ManualClock clock;
+    for (const char* boards : {"0", "17", "three", "2x"}) {
+        Set("VORNIK_SIM_BOARDS", boards);
+        const DriverChoice choice = ChooseDriver(clock);
+        EXPECT_EQ(choice.driver, nullptr) << boards;
+        EXPECT_THAT(choice.error, HasSubstr("VORNIK_SIM_BOARDS: not a number of boards from 1 to "
+                                            "16: '" +
+                                            std::string(boards) + "'"));
+    }
+}
+
+TEST(SimulatedBoardSet, EachBoardOnAClockOfItsOwnWhenAsked) {
+    common::ManualClock clock;
+    const DriverChoice choice = ChooseDriver(
+        clock, "sim", SimulatedBoards{.target = "AT89S51", .count = 2, .clockEach = true});
+    auto* simulated = dynamic_cast<sim::SimDriver*>(choice.driver.get());
+    ASSERT_NE(simulated, nullptr) << choice.error;
+    EXPECT_NE(&simulated->board(0).clock(), &clock);
+    EXPECT_NE(&simulated->board(0).clock(), &simulated->board(1).clock());
+    EXPECT_EQ(simulated->board(1).identity().serialNumber, "SIM00002");
+    EXPECT_EQ(SimBoardCount("16"), 16u);
+    EXPECT_EQ(SimBoardCount(""), std::nullopt);
 }
 
 }  // namespace

@@ -16,7 +16,7 @@ layers="
   usb usb/libftdi usb/d2xx
   sim
   boards
-  programmer/image programmer/isp programmer/hex programmer/core
+  programmer/image programmer/isp programmer/hex programmer/formats programmer/core
   programmer/tools programmer/window programmer/cli
   configurator/record configurator/window
 "

@@ -9,6 +9,11 @@ namespace usb {
 class MockFtDriver : public FtDriver {
   public:
     MOCK_METHOD(FtStatus, Open, (int, FtHandle*), (override));
+    MOCK_METHOD(FtStatus, OpenEx, (const void*, uint32_t, FtHandle*), (override));
+    MOCK_METHOD(FtStatus, CreateDeviceInfoList, (uint32_t*), (override));
+    MOCK_METHOD(FtStatus, GetDeviceInfoDetail,
+                (uint32_t, uint32_t*, uint32_t*, uint32_t*, uint32_t*, char*, char*, FtHandle*),
+                (override));
     MOCK_METHOD(FtStatus, Close, (FtHandle), (override));
     MOCK_METHOD(FtStatus, Read, (FtHandle, void*, uint32_t, uint32_t*), (override));
     MOCK_METHOD(FtStatus, Write, (FtHandle, const void*, uint32_t, uint32_t*), (override));

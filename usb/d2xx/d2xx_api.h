@@ -17,6 +17,12 @@ namespace usb::d2xx {
 
 struct Api {
     FtStatus(VORNIK_D2XX_CALL* open)(int deviceNumber, FtHandle* handle) = nullptr;
+    FtStatus(VORNIK_D2XX_CALL* openEx)(void* arg, uint32_t flags, FtHandle* handle) = nullptr;
+    FtStatus(VORNIK_D2XX_CALL* createDeviceInfoList)(uint32_t* count) = nullptr;
+    FtStatus(VORNIK_D2XX_CALL* getDeviceInfoDetail)(uint32_t index, uint32_t* flags, uint32_t* type,
+                                                    uint32_t* id, uint32_t* locId,
+                                                    void* serialNumber, void* description,
+                                                    FtHandle* handle) = nullptr;
     FtStatus(VORNIK_D2XX_CALL* close)(FtHandle handle) = nullptr;
     FtStatus(VORNIK_D2XX_CALL* read)(FtHandle handle, void* buffer, uint32_t toRead,
                                      uint32_t* returned) = nullptr;

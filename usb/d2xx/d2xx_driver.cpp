@@ -54,6 +54,9 @@ std::unique_ptr<D2xxDriver> D2xxDriver::Load(const std::string& path, std::strin
     require("FT_EE_Read", api->eeRead);
     require("FT_EE_Program", api->eeProgram);
     Resolve(*library, "FT_CyclePort", api->cyclePort);
+    Resolve(*library, "FT_OpenEx", api->openEx);
+    Resolve(*library, "FT_CreateDeviceInfoList", api->createDeviceInfoList);
+    Resolve(*library, "FT_GetDeviceInfoDetail", api->getDeviceInfoDetail);
     if (missing != nullptr) {
         *error = "Knihovna ovladače FTDI D2XX (" + path + ") neobsahuje funkci " + missing + ".";
         return nullptr;
@@ -67,10 +70,40 @@ D2xxDriver::D2xxDriver(std::unique_ptr<d2xx::SharedLibrary> library, std::unique
 D2xxDriver::~D2xxDriver() = default;
 
 FtStatus D2xxDriver::Open(int deviceIndex, FtHandle* handle) {
+    const std::lock_guard lock(tableLock_);
     return api_->open(deviceIndex, handle);
 }
 
+FtStatus D2xxDriver::OpenEx(const void* arg, uint32_t flags, FtHandle* handle) {
+    if (api_->openEx == nullptr) {
+        return FT_NOT_SUPPORTED;
+    }
+    const std::lock_guard lock(tableLock_);
+    // The vendor declares the argument without const; it only reads it.
+    return api_->openEx(const_cast<void*>(arg), flags, handle);
+}
+
+FtStatus D2xxDriver::CreateDeviceInfoList(uint32_t* count) {
+    if (api_->createDeviceInfoList == nullptr) {
+        return FT_NOT_SUPPORTED;
+    }
+    const std::lock_guard lock(tableLock_);
+    return api_->createDeviceInfoList(count);
+}
+
+FtStatus D2xxDriver::GetDeviceInfoDetail(uint32_t index, uint32_t* flags, uint32_t* type,
+                                         uint32_t* id, uint32_t* locId, char* serialNumber,
+                                         char* description, FtHandle* handle) {
+    if (api_->getDeviceInfoDetail == nullptr) {
+        return FT_NOT_SUPPORTED;
+    }
+    const std::lock_guard lock(tableLock_);
+    return api_->getDeviceInfoDetail(index, flags, type, id, locId, serialNumber, description,
+                                     handle);
+}
+
 FtStatus D2xxDriver::Close(FtHandle handle) {
+    const std::lock_guard lock(tableLock_);
     return api_->close(handle);
 }
 

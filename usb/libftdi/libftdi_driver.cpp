@@ -14,11 +14,15 @@
 #include <thread>
 #include <utility>
 
+#include "usb/libftdi/device_scan.h"
 #include "usb/libftdi/eeprom_record.h"
 #include "usb/libftdi/receive_queue.h"
 
 namespace usb {
 namespace {
+
+using libftdi::ContextPtr;
+using libftdi::DeviceListPtr;
 
 // The FT232R's to-host FIFO: in synchronous bit-bang mode the chip stops clocking when it holds
 // this many sampled bytes that the host has not fetched.
@@ -40,21 +44,6 @@ constexpr uint32_t kBitsPerCharacter = 10;  // start, 8 data, stop
 // in. A turn itself waits up to the latency timer (1 ms) when the chip has less than a packet.
 constexpr auto kReaderRest = std::chrono::milliseconds(1);
 
-struct ContextDeleter {
-    void operator()(ftdi_context* ctx) const {
-        if (ctx->usb_dev != nullptr) {
-            ftdi_usb_close(ctx);
-        }
-        ftdi_free(ctx);
-    }
-};
-using ContextPtr = std::unique_ptr<ftdi_context, ContextDeleter>;
-
-struct DeviceListDeleter {
-    void operator()(ftdi_device_list* list) const { ftdi_list_free(&list); }
-};
-using DeviceListPtr = std::unique_ptr<ftdi_device_list, DeviceListDeleter>;
-
 FtHandle HandleOf(uint64_t id) {
     return reinterpret_cast<FtHandle>(static_cast<uintptr_t>(id));
 }
@@ -66,14 +55,20 @@ FtHandle HandleOf(uint64_t id) {
 // with lock(), the reader between its rests.
 class LibftdiDriver::Device {
   public:
-    Device(uint64_t id, ContextPtr ctx, common::Clock& clock, Reader reader)
-        : id_(id), ctx_(std::move(ctx)), clock_(clock), queue_(kReceiveQueueCapacity) {
+    Device(uint64_t id, uint32_t location, ContextPtr ctx, common::Clock& clock, Reader reader)
+        : id_(id),
+          location_(location),
+          ctx_(std::move(ctx)),
+          clock_(clock),
+          queue_(kReceiveQueueCapacity) {
         if (reader == Reader::On) {
             reader_ = std::jthread([this](std::stop_token stop) { readerLoop(stop); });
         }
     }
 
     FtHandle handle() const { return HandleOf(id_); }
+    // Where the device was on the bus when it was opened (bus << 8 | address); set once.
+    uint32_t location() const { return location_; }
     std::unique_lock<std::mutex> lock() { return std::unique_lock(mutex_); }
 
     // Set by a failing call: libftdi's text, prefixed with the libftdi call.
@@ -462,6 +457,7 @@ class LibftdiDriver::Device {
     }
 
     uint64_t id_;
+    uint32_t location_;
     ContextPtr ctx_;
     common::Clock& clock_;
     std::mutex mutex_;
@@ -485,6 +481,7 @@ LibftdiDriver::LibftdiDriver(common::Clock& clock, LogSink log, Reader reader)
 LibftdiDriver::~LibftdiDriver() = default;
 
 LibftdiDriver::Device* LibftdiDriver::find(FtHandle handle) {
+    const std::lock_guard lock(tableLock_);
     for (const auto& device : devices_) {
         if (device->handle() == handle) {
             return device.get();
@@ -493,7 +490,13 @@ LibftdiDriver::Device* LibftdiDriver::find(FtHandle handle) {
     return nullptr;
 }
 
+std::string LibftdiDriver::lastError() const {
+    const std::lock_guard lock(errorLock_);
+    return lastError_;
+}
+
 FtStatus LibftdiDriver::fail(FtStatus status, std::string text) {
+    const std::lock_guard lock(errorLock_);
     lastError_ = std::move(text);
     // The device scans retry every 100 ms: log a failure once until something else happens.
     if (log_ && lastError_ != lastLogged_) {
@@ -522,34 +525,62 @@ FtStatus LibftdiDriver::call(FtHandle handle, Op op) {
     return status;
 }
 
+FtStatus LibftdiDriver::findDevices(ContextPtr* ctx, DeviceListPtr* list,
+                                    std::vector<libusb_device*>* found) {
+    ctx->reset(ftdi_new());
+    if (*ctx == nullptr) {
+        return fail(FT_INSUFFICIENT_RESOURCES, "ftdi_new: libusb_init() failed");
+    }
+    if (libftdi::FindDevices(ctx->get(), list, found) < 0) {
+        return fail(FT_IO_ERROR,
+                    std::string("ftdi_usb_find_all: ") + ftdi_get_error_string(ctx->get()));
+    }
+    return FT_OK;
+}
+
 FtStatus LibftdiDriver::Open(int deviceIndex, FtHandle* handle) {
     if (handle == nullptr) {
         return FT_INVALID_PARAMETER;
     }
-    ContextPtr ctx(ftdi_new());
-    if (ctx == nullptr) {
-        return fail(FT_INSUFFICIENT_RESOURCES, "ftdi_new: libusb_init() failed");
+    ContextPtr ctx;
+    DeviceListPtr list;
+    std::vector<libusb_device*> found;
+    if (const FtStatus status = findDevices(&ctx, &list, &found); status != FT_OK) {
+        return status;
     }
-    ftdi_device_list* found = nullptr;
-    const int count = ftdi_usb_find_all(ctx.get(), &found, 0, 0);
-    const DeviceListPtr list(found);
-    if (count < 0) {
-        return fail(FT_IO_ERROR,
-                    std::string("ftdi_usb_find_all: ") + ftdi_get_error_string(ctx.get()));
-    }
-    if (deviceIndex < 0 || deviceIndex >= count) {
+    if (deviceIndex < 0 || static_cast<std::size_t>(deviceIndex) >= found.size()) {
         return fail(FT_DEVICE_NOT_FOUND,
                     "ftdi_usb_find_all: no FTDI device with a default ID (0403:6001, 6010, "
                     "6011, 6014, 6015) at index " +
                         std::to_string(deviceIndex));
     }
-    ftdi_device_list* entry = list.get();
-    for (int i = 0; i < deviceIndex; ++i) {
-        entry = entry->next;
+    return openOn(std::move(ctx), found[static_cast<std::size_t>(deviceIndex)], handle);
+}
+
+FtStatus LibftdiDriver::OpenEx(const void* arg, uint32_t flags, FtHandle* handle) {
+    if (handle == nullptr || arg == nullptr || flags != FT_OPEN_BY_SERIAL_NUMBER) {
+        return FT_INVALID_PARAMETER;
     }
+    const std::string serialNumber = static_cast<const char*>(arg);
+    ContextPtr ctx;
+    DeviceListPtr list;
+    std::vector<libusb_device*> found;
+    if (const FtStatus status = findDevices(&ctx, &list, &found); status != FT_OK) {
+        return status;
+    }
+    for (libusb_device* device : found) {
+        if (libftdi::DescribeDevice(ctx.get(), device).serialNumber == serialNumber) {
+            return openOn(std::move(ctx), device, handle);
+        }
+    }
+    return fail(FT_DEVICE_NOT_FOUND,
+                "ftdi_usb_get_strings: no FTDI device with the serial number " + serialNumber);
+}
+
+FtStatus LibftdiDriver::openOn(ContextPtr ctx, libusb_device* device, FtHandle* handle) {
     // Opening detaches the kernel's serial driver, resets the chip and sets 9600 baud. Missing
     // permissions show as "libusb_open() failed" or "inappropriate permissions on device!".
-    if (ftdi_usb_open_dev(ctx.get(), entry->dev) < 0) {
+    if (ftdi_usb_open_dev(ctx.get(), device) < 0) {
         return fail(FT_DEVICE_NOT_OPENED,
                     std::string("ftdi_usb_open_dev: ") + ftdi_get_error_string(ctx.get()));
     }
@@ -558,21 +589,96 @@ FtStatus LibftdiDriver::Open(int deviceIndex, FtHandle* handle) {
         return fail(FT_IO_ERROR,
                     std::string("ftdi_set_latency_timer: ") + ftdi_get_error_string(ctx.get()));
     }
-    devices_.push_back(std::make_unique<Device>(++lastId_, std::move(ctx), clock_, reader_));
-    *handle = devices_.back()->handle();
+    const uint32_t location = libftdi::LocationOf(device);
+    {
+        const std::lock_guard lock(tableLock_);
+        devices_.push_back(
+            std::make_unique<Device>(++lastId_, location, std::move(ctx), clock_, reader_));
+        *handle = devices_.back()->handle();
+    }
+    const std::lock_guard lock(errorLock_);
     lastLogged_.clear();
     return FT_OK;
 }
 
-FtStatus LibftdiDriver::Close(FtHandle handle) {
-    const auto it = std::find_if(devices_.begin(), devices_.end(), [handle](const auto& device) {
-        return device->handle() == handle;
-    });
-    if (it == devices_.end()) {
-        return FT_INVALID_HANDLE;
+FtStatus LibftdiDriver::CreateDeviceInfoList(uint32_t* count) {
+    if (count == nullptr) {
+        return FT_INVALID_PARAMETER;
     }
-    // Releasing the interface of a device that is gone fails; the handle is closed all the same.
-    devices_.erase(it);
+    ContextPtr ctx;
+    DeviceListPtr list;
+    std::vector<libusb_device*> found;
+    if (const FtStatus status = findDevices(&ctx, &list, &found); status != FT_OK) {
+        return status;
+    }
+    std::vector<Listed> listed;
+    for (libusb_device* device : found) {
+        listed.push_back({libftdi::DescribeDevice(ctx.get(), device)});
+    }
+    const std::lock_guard lock(tableLock_);
+    for (Listed& entry : listed) {
+        for (const auto& open : devices_) {
+            if (open->location() == entry.detail.locId) {
+                entry.handle = open->handle();
+            }
+        }
+    }
+    snapshot_ = std::move(listed);
+    *count = static_cast<uint32_t>(snapshot_.size());
+    return FT_OK;
+}
+
+FtStatus LibftdiDriver::GetDeviceInfoDetail(uint32_t index, uint32_t* flags, uint32_t* type,
+                                            uint32_t* id, uint32_t* locId, char* serialNumber,
+                                            char* description, FtHandle* handle) {
+    const std::lock_guard lock(tableLock_);
+    if (index >= snapshot_.size()) {
+        return FT_DEVICE_NOT_FOUND;
+    }
+    const Listed& entry = snapshot_[index];
+    const auto copy = [](const std::string& text, char* out, std::size_t size) {
+        if (out != nullptr) {
+            const std::size_t length = std::min(text.size(), size - 1);
+            std::copy_n(text.data(), length, out);
+            out[length] = '\0';
+        }
+    };
+    if (flags != nullptr) {
+        *flags = entry.handle != nullptr ? FT_FLAGS_OPENED : 0;
+    }
+    if (type != nullptr) {
+        *type = entry.detail.type;
+    }
+    if (id != nullptr) {
+        *id = entry.detail.id;
+    }
+    if (locId != nullptr) {
+        *locId = entry.detail.locId;
+    }
+    copy(entry.detail.serialNumber, serialNumber, kFtSerialNumberSize);
+    copy(entry.detail.description, description, kFtDescriptionSize);
+    if (handle != nullptr) {
+        *handle = entry.handle;
+    }
+    return FT_OK;
+}
+
+FtStatus LibftdiDriver::Close(FtHandle handle) {
+    std::unique_ptr<Device> closed;
+    {
+        const std::lock_guard lock(tableLock_);
+        const auto it =
+            std::find_if(devices_.begin(), devices_.end(),
+                         [handle](const auto& device) { return device->handle() == handle; });
+        if (it == devices_.end()) {
+            return FT_INVALID_HANDLE;
+        }
+        closed = std::move(*it);
+        devices_.erase(it);
+    }
+    // Releasing the interface of a device that is gone fails; the handle is closed all the
+    // same. The device (its reader thread joined) goes outside the table's lock.
+    closed.reset();
     return FT_OK;
 }
 
@@ -663,10 +769,12 @@ uint64_t LibftdiDriver::receiveOverruns(FtHandle handle) {
     return overruns;
 }
 
-std::unique_ptr<FtDriver> CreateLibftdiDriver(common::Clock& clock) {
-    return std::make_unique<LibftdiDriver>(clock, [](std::string_view text) {
-        std::cerr << "vornik usb (libftdi): " << text << '\n';
-    });
+std::unique_ptr<FtDriver> CreateLibftdiDriver(common::Clock& clock, LibftdiLog log) {
+    LibftdiDriver::LogSink sink;
+    if (log == LibftdiLog::StandardError) {
+        sink = [](std::string_view text) { std::cerr << "vornik usb (libftdi): " << text << '\n'; };
+    }
+    return std::make_unique<LibftdiDriver>(clock, std::move(sink));
 }
 
 }  // namespace usb

@@ -16,20 +16,25 @@
 // libftdi's error texts are kept (lastError) and each new one goes to the log sink, for the
 // troubleshooting section of the README.
 //
-// The driver's calls come from one thread at a time. A device's libftdi context is only used
-// under that device's lock, by a call or by the device's reader thread; the log sink is only
-// called from the caller's thread.
+// Several devices: device index n and the device list follow libusb's list as above; FT_OpenEx
+// opens by serial number. Each open device has a libftdi context (and so a libusb context) of
+// its own, used only under that device's lock, by a call or by the device's reader thread, so
+// threads that each use their own device run side by side. The table of open devices, the
+// list's snapshot and the last error have locks of their own; the log sink is called under
+// the error's lock, one line at a time, from whichever thread failed.
 
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "common/clock.h"
 #include "usb/ft_driver.h"
+#include "usb/libftdi/device_scan.h"
 
 namespace usb {
 
@@ -50,6 +55,11 @@ class LibftdiDriver final : public FtDriver {
     LibftdiDriver& operator=(const LibftdiDriver&) = delete;
 
     FtStatus Open(int deviceIndex, FtHandle* handle) override;
+    FtStatus OpenEx(const void* arg, uint32_t flags, FtHandle* handle) override;
+    FtStatus CreateDeviceInfoList(uint32_t* count) override;
+    FtStatus GetDeviceInfoDetail(uint32_t index, uint32_t* flags, uint32_t* type, uint32_t* id,
+                                 uint32_t* locId, char* serialNumber, char* description,
+                                 FtHandle* handle) override;
     FtStatus Close(FtHandle handle) override;
     FtStatus Read(FtHandle handle, void* buffer, uint32_t toRead, uint32_t* returned) override;
     FtStatus Write(FtHandle handle, const void* buffer, uint32_t toWrite,
@@ -68,7 +78,7 @@ class LibftdiDriver final : public FtDriver {
 
     // The last failure as libftdi worded it, prefixed with the libftdi call, e.g.
     // "ftdi_usb_open_dev: libusb_open() failed"; empty before the first failure.
-    const std::string& lastError() const { return lastError_; }
+    std::string lastError() const;
 
     // One turn of the reader on the calling thread, as the reader thread runs it: in serial
     // mode what the chip has sent goes into the receive queue. A failure shows at the next Read
@@ -88,9 +98,18 @@ class LibftdiDriver final : public FtDriver {
 
   private:
     class Device;
+    struct Listed {
+        libftdi::DeviceDetail detail;
+        FtHandle handle = nullptr;  // this driver's handle on it, if open
+    };
 
     Device* find(FtHandle handle);
     FtStatus fail(FtStatus status, std::string text);
+    // A new context and the devices it finds, or the failure (logged).
+    FtStatus findDevices(libftdi::ContextPtr* ctx, libftdi::DeviceListPtr* list,
+                         std::vector<libusb_device*>* found);
+    // Opens `device` (of ctx's list) as a new handle.
+    FtStatus openOn(libftdi::ContextPtr ctx, libusb_device* device, FtHandle* handle);
     // Runs op on the device of `handle` (FT_INVALID_HANDLE if there is none) and keeps its
     // error text.
     template <class Op>
@@ -99,13 +118,19 @@ class LibftdiDriver final : public FtDriver {
     common::Clock& clock_;
     LogSink log_;
     Reader reader_;
+    std::mutex tableLock_;
     std::vector<std::unique_ptr<Device>> devices_;
     uint64_t lastId_ = 0;  // handles are numbers that are never reused
+    std::vector<Listed> snapshot_;
+    mutable std::mutex errorLock_;
     std::string lastError_;
     std::string lastLogged_;
 };
 
-// The factory the backend choice calls; the log goes to standard error.
-std::unique_ptr<FtDriver> CreateLibftdiDriver(common::Clock& clock);
+// The factory the backend choice calls: libftdi's words for each new failure go to standard
+// error, or nowhere (the programs report failures through their own windows and lines).
+enum class LibftdiLog : uint8_t { Off, StandardError };
+std::unique_ptr<FtDriver> CreateLibftdiDriver(common::Clock& clock,
+                                              LibftdiLog log = LibftdiLog::Off);
 
 }  // namespace usb

@@ -4,7 +4,10 @@
 
 #include <ostream>
 #include <string>
+#include <utility>
+#include <vector>
 
+#include "sim/board_set.h"
 #include "sim/fault_spec.h"
 #include "sim/sim_environment.h"
 
@@ -141,6 +144,39 @@ INSTANTIATE_TEST_SUITE_P(
                                        "no cell 2000h (8192 bytes)"},
                       ApplyRefusalCase{at89::ChipKind::AT89S52, "bad-cell=eeprom:0",
                                        "no cell 0000h (0 bytes)"}));
+
+TEST(BoardFaults, AFaultNamesItsBoardOrArmsEveryBoard) {
+    const std::vector<FaultSpec> specs =
+        parseBoardFaultSpecs("2:unplug-at-byte=300,never-finish-write,3:short-read=1", 3);
+    EXPECT_EQ(specs, (std::vector<FaultSpec>{
+                         {.neverFinishWrites = true},
+                         {.unplugAtByte = 300, .neverFinishWrites = true},
+                         {.shortRead = FaultSpec::Short{.nth = 1}, .neverFinishWrites = true}}));
+    EXPECT_EQ(parseBoardFaultSpecs("", 2), std::vector<FaultSpec>(2));
+    EXPECT_EQ(parseBoardFaultSpecs("unplug-at-byte=4", 1),
+              std::vector<FaultSpec>{{.unplugAtByte = 4}});
+
+    for (const auto& [text, message] :
+         {std::pair{"4:short-read=1", "'4:short-read=1': no such board (1 to 3) '4'"},
+          std::pair{"0:short-read=1", "no such board (1 to 3) '0'"},
+          std::pair{"2:", "'2:': no fault after the board's number"},
+          std::pair{"1:short-write=1,1:short-write=2", "'short-write=2': given twice"}}) {
+        try {
+            parseBoardFaultSpecs(text, 3);
+            ADD_FAILURE() << text << " accepted";
+        } catch (const FaultSpecError& e) {
+            EXPECT_THAT(e.what(), HasSubstr(message)) << text;
+        }
+    }
+}
+
+TEST(BoardFaults, EachBoardOfASetIsArmedWithItsOwn) {
+    const auto driver = MakeBoardSet(3, at89::ChipKind::AT89S52, nullptr);
+    applyFaults("2:unplug-at-byte=300", *driver);
+    EXPECT_FALSE(driver->board(0).faults().armed());
+    EXPECT_TRUE(driver->board(1).faults().armed());
+    EXPECT_FALSE(driver->board(2).faults().armed());
+}
 
 }  // namespace
 }  // namespace sim::testing

@@ -113,5 +113,38 @@ TEST_F(D2xxCalls, EveryCallReachesTheLibraryWithItsArgumentsAndResults) {
     EXPECT_EQ(driver->Close(handle), FT_OK);
 }
 
+TEST_F(D2xxCalls, TheDeviceListAndOpeningBySerialNumberReachTheLibrary) {
+    char serial[kFtSerialNumberSize] = {};
+    char description[kFtDescriptionSize] = {};
+    uint32_t flags = 0;
+    uint32_t type = 0;
+    uint32_t id = 0;
+    uint32_t locId = 0;
+    FtHandle listed = nullptr;
+    EXPECT_CALL(mock, CreateDeviceInfoList(_)).WillOnce(DoAll(SetArgPointee<0>(2u), Return(FT_OK)));
+    EXPECT_CALL(mock,
+                GetDeviceInfoDetail(1u, &flags, &type, &id, &locId, serial, description, &listed))
+        .WillOnce(DoAll(SetArgPointee<1>(FT_FLAGS_OPENED), SetArgPointee<2>(FT_DEVICE_232R),
+                        Return(FT_OK)));
+    EXPECT_CALL(mock, OpenEx(_, FT_OPEN_BY_SERIAL_NUMBER, _))
+        .WillOnce([](const void* arg, uint32_t, FtHandle* handle) {
+            EXPECT_STREQ(static_cast<const char*>(arg), "SIM00002");
+            *handle = kHandle;
+            return FT_OK;
+        });
+
+    uint32_t count = 0;
+    EXPECT_EQ(driver->CreateDeviceInfoList(&count), FT_OK);
+    EXPECT_EQ(count, 2u);
+    EXPECT_EQ(
+        driver->GetDeviceInfoDetail(1, &flags, &type, &id, &locId, serial, description, &listed),
+        FT_OK);
+    EXPECT_EQ(flags, FT_FLAGS_OPENED);
+    EXPECT_EQ(type, FT_DEVICE_232R);
+    FtHandle handle = nullptr;
+    EXPECT_EQ(driver->OpenEx("SIM00002", FT_OPEN_BY_SERIAL_NUMBER, &handle), FT_OK);
+    EXPECT_EQ(handle, kHandle);
+}
+
 }  // namespace
 }  // namespace usb

@@ -42,6 +42,26 @@ FtStatus FT_Open(int deviceNumber, FtHandle* handle) {
                    [&](usb::FtDriver& d) { return d.Open(deviceNumber, handle); });
 }
 
+FtStatus FT_OpenEx(void* arg, uint32_t flags, FtHandle* handle) {
+    return Forward(usb::FT_DEVICE_NOT_FOUND,
+                   [&](usb::FtDriver& d) { return d.OpenEx(arg, flags, handle); });
+}
+
+FtStatus FT_CreateDeviceInfoList(uint32_t* count) {
+    return Forward(usb::FT_DEVICE_NOT_FOUND,
+                   [&](usb::FtDriver& d) { return d.CreateDeviceInfoList(count); });
+}
+
+FtStatus FT_GetDeviceInfoDetail(uint32_t index, uint32_t* flags, uint32_t* type, uint32_t* id,
+                                uint32_t* locId, void* serialNumber, void* description,
+                                FtHandle* handle) {
+    return Forward(usb::FT_DEVICE_NOT_FOUND, [&](usb::FtDriver& d) {
+        return d.GetDeviceInfoDetail(index, flags, type, id, locId,
+                                     static_cast<char*>(serialNumber),
+                                     static_cast<char*>(description), handle);
+    });
+}
+
 FtStatus FT_Close(FtHandle handle) {
     return Forward(usb::FT_INVALID_HANDLE, [&](usb::FtDriver& d) { return d.Close(handle); });
 }

@@ -55,11 +55,11 @@ constexpr std::size_t kEepromWords = sim::Ft232rEeprom::kSize / 2;
 
 Ft232rUsbDevice::Ft232rUsbDevice(sim::SimBoard& board) : board_(board) {
     board_.setHost(sim::SimBoard::Host::Raw);
-    AttachDevice(this);
+    PlugDevice(this);
 }
 
 Ft232rUsbDevice::~Ft232rUsbDevice() {
-    AttachDevice(nullptr);
+    UnplugDevice(this);
     board_.setHost(sim::SimBoard::Host::VendorDriver);
 }
 

@@ -8,7 +8,8 @@
 // IN packets carry 2 modem-status bytes and up to 62 data bytes, a short one goes out only
 // when the chip's latency timer expires (in the board's modelled time) and ends the transfer.
 // Every transfer and request costs its modelled time on the board's clock. Constructing one
-// puts it on the stand-in's bus and makes it the board's USB host.
+// plugs it into the stand-in's bus (at the next port) and makes it the board's USB host;
+// destroying it pulls it out.
 //
 // The host may call from several threads, as a reader thread does: every call holds the
 // device's lock, except while it waits on the clock for its transfer's end. A test thread that

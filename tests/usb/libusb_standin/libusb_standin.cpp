@@ -1,5 +1,5 @@
 // A stand-in for libusb-1.0, for tests only: the functions libftdi 1.5 imports, and the two the
-// libftdi backend calls itself, over the one simulated device that AttachDevice put on the bus.
+// libftdi backend calls itself, over the simulated devices on the bus.
 // Built as a shared library with SONAME libusb-1.0.so.0, so that the system's libftdi1.so.2
 // binds to it when it is loaded first. Asynchronous transfers are not offered.
 
@@ -8,7 +8,9 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <new>
+#include <vector>
 
 #include "tests/usb/libusb_standin/usb_bus.h"
 
@@ -18,6 +20,8 @@ struct libusb_context {
 
 struct libusb_device {
     int references = 1;
+    standin::UsbDeviceModel* model = nullptr;
+    uint8_t port = 0;  // 1 for the first port of the bus
     uint64_t arrival = 0;
     standin::DeviceIdentity identity;
 };
@@ -30,9 +34,12 @@ struct libusb_device_handle {
 namespace standin {
 namespace {
 
-// The simulated bus: one port, the device attached to it (or none).
+// The simulated bus: the devices plugged in, in port order. Tests plug and unplug devices
+// while no other thread uses the bus; the lock keeps the lists that libftdi's threads take
+// consistent all the same.
 struct Bus {
-    UsbDeviceModel* device = nullptr;
+    std::mutex lock;
+    std::vector<UsbDeviceModel*> devices;
 };
 
 Bus& TheBus() {
@@ -40,13 +47,19 @@ Bus& TheBus() {
     return bus;
 }
 
-// The attached device, if `arrival` is its current enumeration.
-UsbDeviceModel* DeviceOf(uint64_t arrival) {
-    UsbDeviceModel* device = TheBus().device;
-    if (device == nullptr || arrival == 0 || device->arrival() != arrival) {
+// The device behind a listed one, if it is still on the bus in the same enumeration.
+UsbDeviceModel* DeviceOf(const libusb_device* device) {
+    Bus& bus = TheBus();
+    {
+        const std::lock_guard lock(bus.lock);
+        if (std::find(bus.devices.begin(), bus.devices.end(), device->model) == bus.devices.end()) {
+            return nullptr;
+        }
+    }
+    if (device->arrival == 0 || device->model->arrival() != device->arrival) {
         return nullptr;
     }
-    return device;
+    return device->model;
 }
 
 // The configuration descriptor libftdi asks for: one interface, a bulk IN and a bulk OUT
@@ -65,7 +78,24 @@ constexpr uint16_t kPacketSize = 64;
 }  // namespace
 
 void AttachDevice(UsbDeviceModel* device) {
-    TheBus().device = device;
+    Bus& bus = TheBus();
+    const std::lock_guard lock(bus.lock);
+    bus.devices.clear();
+    if (device != nullptr) {
+        bus.devices.push_back(device);
+    }
+}
+
+void PlugDevice(UsbDeviceModel* device) {
+    Bus& bus = TheBus();
+    const std::lock_guard lock(bus.lock);
+    bus.devices.push_back(device);
+}
+
+void UnplugDevice(UsbDeviceModel* device) {
+    Bus& bus = TheBus();
+    const std::lock_guard lock(bus.lock);
+    std::erase(bus.devices, device);
 }
 
 bool IsStandIn() {
@@ -121,14 +151,24 @@ const char* libusb_error_name(int code) {
 }
 
 ssize_t libusb_get_device_list(libusb_context*, libusb_device*** list) {
-    auto** devices = static_cast<libusb_device**>(std::calloc(2, sizeof(libusb_device*)));
+    std::vector<standin::UsbDeviceModel*> plugged;
+    {
+        standin::Bus& bus = TheBus();
+        const std::lock_guard lock(bus.lock);
+        plugged = bus.devices;
+    }
+    auto** devices =
+        static_cast<libusb_device**>(std::calloc(plugged.size() + 1, sizeof(libusb_device*)));
     if (devices == nullptr) {
         return LIBUSB_ERROR_NO_MEM;
     }
     ssize_t count = 0;
-    standin::UsbDeviceModel* model = TheBus().device;
-    if (model != nullptr && model->arrival() != 0) {
-        devices[count++] = new libusb_device{1, model->arrival(), model->identity()};
+    for (std::size_t port = 0; port < plugged.size(); ++port) {
+        standin::UsbDeviceModel* model = plugged[port];
+        if (const uint64_t arrival = model->arrival(); arrival != 0) {
+            devices[count++] = new libusb_device{1, model, static_cast<uint8_t>(port + 1), arrival,
+                                                 model->identity()};
+        }
     }
     *list = devices;
     return count;
@@ -161,8 +201,9 @@ uint8_t libusb_get_bus_number(libusb_device*) {
     return 1;
 }
 
+// Unique on the bus at any one time: each port's arrivals take addresses of their own.
 uint8_t libusb_get_device_address(libusb_device* device) {
-    return static_cast<uint8_t>(1 + device->arrival % 127);
+    return static_cast<uint8_t>(device->port * 16 + device->arrival % 16);
 }
 
 int libusb_get_device_descriptor(libusb_device* device, libusb_device_descriptor* descriptor) {
@@ -222,7 +263,7 @@ void libusb_free_config_descriptor(libusb_config_descriptor* config) {
 }
 
 int libusb_open(libusb_device* device, libusb_device_handle** handle) {
-    standin::UsbDeviceModel* model = DeviceOf(device->arrival);
+    standin::UsbDeviceModel* model = DeviceOf(device);
     if (model == nullptr) {
         return LIBUSB_ERROR_NO_DEVICE;
     }
@@ -238,7 +279,7 @@ int libusb_release_interface(libusb_device_handle* handle, int interface) {
         return LIBUSB_ERROR_NOT_FOUND;
     }
     handle->claimed = false;
-    standin::UsbDeviceModel* model = DeviceOf(handle->device->arrival);
+    standin::UsbDeviceModel* model = DeviceOf(handle->device);
     if (model == nullptr) {
         return LIBUSB_ERROR_NO_DEVICE;
     }
@@ -259,7 +300,7 @@ void libusb_close(libusb_device_handle* handle) {
 
 int libusb_get_string_descriptor_ascii(libusb_device_handle* handle, uint8_t index,
                                        unsigned char* data, int length) {
-    if (DeviceOf(handle->device->arrival) == nullptr) {
+    if (DeviceOf(handle->device) == nullptr) {
         return LIBUSB_ERROR_NO_DEVICE;
     }
     const standin::DeviceIdentity& identity = handle->device->identity;
@@ -285,7 +326,7 @@ int libusb_set_auto_detach_kernel_driver(libusb_device_handle*, int) {
 }
 
 int libusb_get_configuration(libusb_device_handle* handle, int* configuration) {
-    if (DeviceOf(handle->device->arrival) == nullptr) {
+    if (DeviceOf(handle->device) == nullptr) {
         return LIBUSB_ERROR_NO_DEVICE;
     }
     *configuration = 1;
@@ -293,14 +334,14 @@ int libusb_get_configuration(libusb_device_handle* handle, int* configuration) {
 }
 
 int libusb_set_configuration(libusb_device_handle* handle, int configuration) {
-    if (DeviceOf(handle->device->arrival) == nullptr) {
+    if (DeviceOf(handle->device) == nullptr) {
         return LIBUSB_ERROR_NO_DEVICE;
     }
     return configuration == 1 ? LIBUSB_SUCCESS : LIBUSB_ERROR_NOT_FOUND;
 }
 
 int libusb_claim_interface(libusb_device_handle* handle, int interface) {
-    standin::UsbDeviceModel* model = DeviceOf(handle->device->arrival);
+    standin::UsbDeviceModel* model = DeviceOf(handle->device);
     if (model == nullptr) {
         return LIBUSB_ERROR_NO_DEVICE;
     }
@@ -320,7 +361,7 @@ int libusb_claim_interface(libusb_device_handle* handle, int interface) {
 int libusb_control_transfer(libusb_device_handle* handle, uint8_t requestType, uint8_t request,
                             uint16_t value, uint16_t index, unsigned char* data, uint16_t length,
                             unsigned int timeout) {
-    standin::UsbDeviceModel* model = DeviceOf(handle->device->arrival);
+    standin::UsbDeviceModel* model = DeviceOf(handle->device);
     if (model == nullptr) {
         return LIBUSB_ERROR_NO_DEVICE;
     }
@@ -332,7 +373,7 @@ int libusb_bulk_transfer(libusb_device_handle* handle, unsigned char endpoint, u
                          int length, int* transferred, unsigned int timeout) {
     int moved = 0;
     int result = LIBUSB_ERROR_NO_DEVICE;
-    if (standin::UsbDeviceModel* model = DeviceOf(handle->device->arrival)) {
+    if (standin::UsbDeviceModel* model = DeviceOf(handle->device)) {
         const uint64_t arrival = handle->device->arrival;
         result = (endpoint & LIBUSB_ENDPOINT_IN) != 0
                      ? model->bulkIn(arrival, data, length, &moved, timeout)
@@ -345,7 +386,7 @@ int libusb_bulk_transfer(libusb_device_handle* handle, unsigned char endpoint, u
 }
 
 int libusb_reset_device(libusb_device_handle* handle) {
-    standin::UsbDeviceModel* model = DeviceOf(handle->device->arrival);
+    standin::UsbDeviceModel* model = DeviceOf(handle->device);
     if (model == nullptr) {
         return LIBUSB_ERROR_NO_DEVICE;
     }

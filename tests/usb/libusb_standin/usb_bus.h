@@ -47,9 +47,13 @@ class UsbDeviceModel {
     virtual int resetPort(uint64_t arrival) = 0;
 };
 
-// Exported by the stand-in library. The device must outlive its attachment; null empties the
-// bus. Handles opened on a device stay valid objects after it is detached, and fail.
+// Exported by the stand-in library. A device must outlive its attachment. AttachDevice leaves
+// the bus holding just that device (null empties it); PlugDevice adds one at the next port,
+// UnplugDevice takes it off. Handles opened on a device stay valid objects after it is gone,
+// and fail.
 void AttachDevice(UsbDeviceModel* device);
+void PlugDevice(UsbDeviceModel* device);
+void UnplugDevice(UsbDeviceModel* device);
 
 // True in the stand-in; lets a test prove that the stand-in, not the system's libusb, is the
 // libusb-1.0.so.0 the process uses.

@@ -1,0 +1,51 @@
+#include "programmer/formats/binary_reader.h"
+
+#include <cstdio>
+
+namespace formats {
+
+namespace {
+
+constexpr char kDigits[] = "0123456789ABCDEF";
+
+std::string OverLimit(hex::MemoryKind kind, uint64_t position) {
+    char number[24];
+    std::snprintf(number, sizeof number, "0x%04llX", static_cast<unsigned long long>(position));
+    return std::string(kind == hex::MemoryKind::Flash ? "Překročení povolené FLASH adresy"
+                                                      : "Překročení povolené EEPROM adresy") +
+           " na pozici " + number + " souboru!";
+}
+
+}  // namespace
+
+BinaryReader::BinaryReader(const ReadSettings& settings, hex::HexRecordSink& sink)
+    : settings_(settings), sink_(sink) {
+    result_.outcome = hex::LoadOutcome::EndRecord;
+    result_.message = "Data úspěšně načtena.";
+}
+
+bool BinaryReader::feed(std::string_view chunk) {
+    for (const char c : chunk) {
+        if (failed_) {
+            break;
+        }
+        const uint64_t address = settings_.offset + position_;
+        if (address >= settings_.addressLimit) {
+            failed_ = true;
+            result_.outcome = hex::LoadOutcome::Error;
+            result_.message = OverLimit(settings_.kind, position_);
+            break;
+        }
+        const auto value = static_cast<uint8_t>(c);
+        const char text[2] = {kDigits[value >> 4], kDigits[value & 0x0F]};
+        sink_.store(static_cast<uint32_t>(address), {text, 2});
+        ++position_;
+    }
+    return !failed_;
+}
+
+hex::LoadResult BinaryReader::finish() {
+    return result_;
+}
+
+}  // namespace formats

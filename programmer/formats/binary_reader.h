@@ -1,0 +1,30 @@
+#pragma once
+// A raw binary image: byte i of the file is the memory's byte at offset + i. There are no
+// records and no end mark, so a file that has been read to its end is complete (the end-record
+// outcome). A byte that would lie at or above the address limit is refused at once, with its
+// position in the file:
+//   "Překročení povolené FLASH adresy na pozici 0x1000 souboru!" (EEPROM: "... EEPROM ...")
+// Stored cell texts are two upper-case hex digits.
+
+#include <cstdint>
+
+#include "programmer/formats/image_reader.h"
+
+namespace formats {
+
+class BinaryReader final : public ImageReader {
+  public:
+    BinaryReader(const ReadSettings& settings, hex::HexRecordSink& sink);
+
+    bool feed(std::string_view chunk) override;
+    hex::LoadResult finish() override;
+
+  private:
+    ReadSettings settings_;
+    hex::HexRecordSink& sink_;
+    uint64_t position_ = 0;  // of the next byte in the file
+    bool failed_ = false;
+    hex::LoadResult result_;
+};
+
+}  // namespace formats

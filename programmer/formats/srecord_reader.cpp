@@ -1,0 +1,191 @@
+#include "programmer/formats/srecord_reader.h"
+
+#include <optional>
+#include <string>
+
+#include "common/hex_to_int.h"
+
+namespace formats {
+
+namespace {
+
+constexpr std::string_view kBadFormat = "Neplatný formát záznamu na řádku ";
+constexpr std::string_view kBadType = "Neplatný typ záznamu na řádku ";
+constexpr std::string_view kBadLength = "Neplatná délka záznamu na řádku ";
+constexpr std::string_view kBadChecksum = "Neplatný kontrolní součet na řádku ";
+constexpr std::string_view kFlashLimit = "Překročení povolené FLASH adresy na řádku ";
+constexpr std::string_view kEepromLimit = "Překročení povolené EEPROM adresy na řádku ";
+constexpr std::string_view kBadCount = "Nesouhlasí počet datových záznamů na řádku ";
+
+enum class Kind { Header, Data, Count, Termination };
+
+struct RecordType {
+    Kind kind;
+    size_t addressBytes;
+};
+
+// Indexed by the type digit; S4 is reserved and has no entry.
+constexpr std::array<std::optional<RecordType>, 10> kTypes{{
+    RecordType{Kind::Header, 2},
+    RecordType{Kind::Data, 2},
+    RecordType{Kind::Data, 3},
+    RecordType{Kind::Data, 4},
+    std::nullopt,
+    RecordType{Kind::Count, 2},
+    RecordType{Kind::Count, 3},
+    RecordType{Kind::Termination, 4},
+    RecordType{Kind::Termination, 3},
+    RecordType{Kind::Termination, 2},
+}};
+
+constexpr size_t kCountPos = 2;  // 0-based: "S", type, then the count's two digits
+
+std::optional<RecordType> TypeOf(char digit) {
+    if (digit < '0' || digit > '9') {
+        return std::nullopt;
+    }
+    return kTypes[static_cast<size_t>(digit - '0')];
+}
+
+bool IsHexDigit(char c) {
+    return common::IsHexText(std::string_view(&c, 1));
+}
+
+}  // namespace
+
+SRecordReader::SRecordReader(const ReadSettings& settings, hex::HexRecordSink& sink)
+    : settings_(settings), sink_(sink) {
+    result_.message = "Chybí ukončení souboru. Data úspěšně načtena.";
+}
+
+bool SRecordReader::feed(std::string_view chunk) {
+    for (const char c : chunk) {
+        if (ended_) {
+            break;
+        }
+        if (c == '\n') {
+            examineLine();
+        } else if (c != '\r') {
+            addCharacter(c);
+        }
+    }
+    return !ended_;
+}
+
+hex::LoadResult SRecordReader::finish() {
+    if (!ended_ && length_ > 0) {
+        examineLine();
+    }
+    if (!ended_ && countAgreed_) {
+        result_.outcome = hex::LoadOutcome::EndRecord;
+        result_.message = "Data úspěšně načtena.";
+    }
+    ended_ = true;
+    return result_;
+}
+
+void SRecordReader::fail(std::string_view text) {
+    // The line under examination, counted with the lines before it.
+    ++result_.line;
+    result_.outcome = hex::LoadOutcome::Error;
+    result_.message = std::string(text) + std::to_string(result_.line) + "!";
+    ended_ = true;
+}
+
+uint8_t SRecordReader::byteAt(size_t index) const {
+    const size_t pos = kCountPos + 2 * index;
+    return static_cast<uint8_t>(common::HexToInt(std::string_view(line_.data() + pos, 2)));
+}
+
+void SRecordReader::addCharacter(char c) {
+    const size_t pos = length_;
+    if (pos == 0 && c != 'S') {
+        fail(kBadFormat);
+        return;
+    }
+    if (pos == 1 && !TypeOf(c)) {
+        fail(kBadType);
+        return;
+    }
+    if (pos >= kCountPos && !IsHexDigit(c)) {
+        fail(kBadFormat);
+        return;
+    }
+    // Also keeps the line within line_: no count allows more than kMaxLine characters.
+    if (expectedLength_ != 0 && pos >= expectedLength_) {
+        fail(kBadLength);
+        return;
+    }
+    line_[pos] = c;
+    ++length_;
+    if (length_ == kCountPos + 2) {
+        // The count covers the address and the checksum at least.
+        const size_t count = byteAt(0);
+        if (count < TypeOf(line_[1])->addressBytes + 1) {
+            fail(kBadLength);
+            return;
+        }
+        expectedLength_ = kCountPos + 2 + 2 * count;
+    }
+}
+
+void SRecordReader::examineLine() {
+    if (length_ == 0) {
+        ++result_.line;  // an empty line is skipped, but counted
+        return;
+    }
+    if (length_ < kCountPos + 2 || length_ != expectedLength_) {
+        fail(kBadLength);
+        return;
+    }
+    const RecordType type = *TypeOf(line_[1]);
+    const size_t count = byteAt(0);
+    unsigned sum = 0;
+    for (size_t i = 0; i < count; ++i) {
+        sum += byteAt(i);
+    }
+    if (static_cast<uint8_t>(~sum) != byteAt(count)) {
+        fail(kBadChecksum);
+        return;
+    }
+    uint64_t address = 0;
+    for (size_t i = 1; i <= type.addressBytes; ++i) {
+        address = (address << 8) | byteAt(i);
+    }
+    const size_t dataBytes = count - type.addressBytes - 1;
+    switch (type.kind) {
+        case Kind::Header:
+            break;
+        case Kind::Data: {
+            if (address + dataBytes > settings_.addressLimit) {
+                fail(settings_.kind == hex::MemoryKind::Flash ? kFlashLimit : kEepromLimit);
+                return;
+            }
+            const size_t dataPos = kCountPos + 2 + 2 * type.addressBytes;
+            for (size_t i = 0; i < dataBytes; ++i) {
+                sink_.store(static_cast<uint32_t>(address + i),
+                            std::string_view(line_.data() + dataPos + 2 * i, 2));
+            }
+            ++dataRecords_;
+            countAgreed_ = false;
+            break;
+        }
+        case Kind::Count:
+            if (address != dataRecords_) {
+                fail(kBadCount);
+                return;
+            }
+            countAgreed_ = true;
+            break;
+        case Kind::Termination:
+            result_.outcome = hex::LoadOutcome::EndRecord;
+            result_.message = "Data úspěšně načtena.";
+            ended_ = true;
+            break;
+    }
+    ++result_.line;
+    length_ = 0;
+    expectedLength_ = 0;
+}
+
+}  // namespace formats

@@ -1,0 +1,64 @@
+#pragma once
+// The Motorola S-record reader. A record is "S", its type digit, a count of the bytes that
+// follow (address, data, checksum), the address (2, 3 or 4 bytes), the data and a checksum,
+// the ones' complement of the low byte of the sum of the count, address and data bytes. Hex
+// digits in either case; a line ends at LF, every CR is dropped, and empty lines are skipped.
+//
+//   S0  header (address 0000): checked, its text not used
+//   S1, S2, S3  data at a 16-, 24- or 32-bit address, stored
+//   S5, S6  the number of S1/S2/S3 records so far (16 or 24 bits): must agree
+//   S7, S8, S9  termination (start address not used): the load ends, nothing after is read
+//
+// A file that ends without a termination record but whose last record is a count that agrees
+// is complete: srec_cat writes no termination when it knows no start address. Any other file
+// without a termination has its data loaded all the same (LoadOutcome::MissingEnd), as the
+// Intel HEX reader treats a missing end record. The first test a line
+// fails ends the load; each is decided at the first character that can decide it (N: line):
+//   1. "S" first                          "Neplatný formát záznamu na řádku N!"
+//   2. type 0-3 or 5-9                    "Neplatný typ záznamu na řádku N!"
+//   3. hex digits only                    "Neplatný formát záznamu na řádku N!"
+//   4. length agrees with the count       "Neplatná délka záznamu na řádku N!"
+//      (at least address and checksum)
+//   5. checksum                           "Neplatný kontrolní součet na řádku N!"
+//   6. data: address + count <= limit     "Překročení povolené FLASH adresy na řádku N!"
+//                                         (EEPROM: "... EEPROM adresy ...")
+//   7. S5/S6: the count of data records   "Nesouhlasí počet datových záznamů na řádku N!"
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+#include "programmer/formats/image_reader.h"
+
+namespace formats {
+
+class SRecordReader final : public ImageReader {
+  public:
+    SRecordReader(const ReadSettings& settings, hex::HexRecordSink& sink);
+
+    bool feed(std::string_view chunk) override;
+    hex::LoadResult finish() override;
+
+  private:
+    // "S", the type, and at most 255 bytes after the count: no record is longer.
+    static constexpr size_t kMaxLine = 4 + 2 * 255;
+
+    void addCharacter(char c);
+    void examineLine();
+    void fail(std::string_view text);
+    uint8_t byteAt(size_t index) const;  // the index-th byte after the type (0: the count)
+
+    ReadSettings settings_;
+    hex::HexRecordSink& sink_;
+    bool ended_ = false;
+    hex::LoadResult result_;
+    uint64_t dataRecords_ = 0;
+    bool countAgreed_ = false;  // the last record was a count that agreed
+
+    // The line being read.
+    std::array<char, kMaxLine> line_{};
+    size_t length_ = 0;
+    size_t expectedLength_ = 0;  // from the count, once it has been read
+};
+
+}  // namespace formats
