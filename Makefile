@@ -47,9 +47,10 @@ bench: build
 	$(BUILD)/bench/firmware/firmware_bench
 
 # debian/rules builds a packager's build (no tests, no warnings as errors) in build-package/cmake
-# and puts the .deb beside it; lintian fails on errors.
+# and puts the .deb beside it; lintian fails on errors. Each package is built from clean.
 package: deps
-	rm -f build-package/*.deb
+	debian/rules clean
+	rm -rf build-package
 	DEB_BUILD_OPTIONS="parallel=$(JOBS)" debian/rules binary
 	lintian --fail-on error --info build-package/*.deb
 
