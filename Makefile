@@ -59,4 +59,4 @@ demo: build
 
 clean:
 	rm -rf $(BUILD) $(SANITIZE_BUILD) $(TSAN_BUILD) build-package
-	debian/rules clean
+	if command -v dh > /dev/null; then debian/rules clean; fi
