@@ -1,5 +1,7 @@
 #include "programmer/cli/job.h"
 
+#include <chrono>
+#include <cstdio>
 #include <memory>
 
 #include "boards/driver_choice.h"
@@ -240,6 +242,13 @@ ExitStatus RunJob(const Options& options, const Environment& environment, Consol
         bool saved = true;
         if (options.simReportMode) {
             saved = ReportMode(options, simDriver->board(), console);
+        }
+        if (options.simReportTime) {
+            // The clock started with the run: its time is the run's, modelled or real.
+            char seconds[32];
+            std::snprintf(seconds, sizeof seconds, "%.3f s",
+                          std::chrono::duration<double>(clock->now()).count());
+            console.result("simulated board time", seconds);
         }
         saved = simMemories.Save(simDriver->board()) && saved;
         return !saved && status == ExitStatus::Success ? ExitStatus::File : status;
