@@ -20,4 +20,34 @@ inline int ToInt(ExitStatus status) {
     return static_cast<int>(status);
 }
 
+// Of two boards' statuses, the one that tells more is wrong: success, then a link not given
+// back, a verification failure, a device, file or usage error, an internal error, a lost output,
+// an interruption.
+inline ExitStatus Worst(ExitStatus a, ExitStatus b) {
+    const auto rank = [](ExitStatus s) {
+        switch (s) {
+            case ExitStatus::Success:
+                return 0;
+            case ExitStatus::LinkNotReleased:
+                return 1;
+            case ExitStatus::Verification:
+                return 2;
+            case ExitStatus::Device:
+                return 3;
+            case ExitStatus::File:
+                return 4;
+            case ExitStatus::Usage:
+                return 5;
+            case ExitStatus::Internal:
+                return 6;
+            case ExitStatus::OutputLost:
+                return 7;
+            case ExitStatus::Interrupted:
+                return 8;
+        }
+        return 6;
+    };
+    return rank(b) > rank(a) ? b : a;
+}
+
 }  // namespace cli

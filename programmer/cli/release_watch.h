@@ -37,6 +37,18 @@ class ReleaseWatch final : public usb::FtDriver {
     usb::FtStatus Open(int deviceIndex, usb::FtHandle* handle) override {
         return driver_.Open(deviceIndex, handle);
     }
+    usb::FtStatus OpenEx(const void* arg, uint32_t flags, usb::FtHandle* handle) override {
+        return driver_.OpenEx(arg, flags, handle);
+    }
+    usb::FtStatus CreateDeviceInfoList(uint32_t* count) override {
+        return driver_.CreateDeviceInfoList(count);
+    }
+    usb::FtStatus GetDeviceInfoDetail(uint32_t index, uint32_t* flags, uint32_t* type, uint32_t* id,
+                                      uint32_t* locId, char* serialNumber, char* description,
+                                      usb::FtHandle* handle) override {
+        return driver_.GetDeviceInfoDetail(index, flags, type, id, locId, serialNumber, description,
+                                           handle);
+    }
     usb::FtStatus Close(usb::FtHandle handle) override { return driver_.Close(handle); }
     usb::FtStatus Read(usb::FtHandle handle, void* buffer, uint32_t toRead,
                        uint32_t* returned) override {
