@@ -19,9 +19,9 @@
 namespace cli {
 
 struct BoardOutcome {
-    BoardPlace place;
+    BoardPlace place{};
     ExitStatus status = ExitStatus::Success;
-    std::vector<Console::Result> results;
+    std::vector<Console::Result> results{};
     common::Clock::Duration time{};
 };
 

@@ -227,9 +227,9 @@ constexpr std::array kImageOptions{
     OptionInfo{"eeprom", "FILE", "EEPROM image (AT89S8253): a file as for --flash",
                [](Options& o, std::string_view v) { o.eeprom = v; }},
     OptionInfo{"format", "FORMAT",
-               "hex, bin or srec: the format of every image file of the run, read or written "
-               "(default: by each file's extension: .bin and .raw raw binary, .s19, .s28, .s37, "
-               ".srec and .mot S-records, any other Intel HEX)",
+               "hex, bin or srec: the format of the image files, read or written, whose extension "
+               "names none (.hex and .ihx Intel HEX, .bin and .raw raw binary, .s19, .s28, "
+               ".s37, .srec and .mot S-records; default Intel HEX)",
                [](Options& o, std::string_view v) {
                    o.format = formats::FormatFromName(v);
                    if (!o.format) {
@@ -272,8 +272,8 @@ constexpr std::array kOperationOptions{
     OptionInfo{"verify", "", "compare the whole memory of each image given with the image",
                [](Options& o, std::string_view) { o.verify = true; }},
     OptionInfo{"read-eeprom", "FILE",
-               "read the EEPROM back into a file: every byte, in the format of --format or the "
-               "file's extension",
+               "read the EEPROM back into a file: every byte, in the format the file's extension "
+               "names, or --format",
                [](Options& o, std::string_view v) { o.readEeprom = v; }},
     OptionInfo{"read-flash", "FILE", "read the FLASH back into a file the same way",
                [](Options& o, std::string_view v) { o.readFlash = v; }},
@@ -372,8 +372,8 @@ void CheckBoards(const Options& o, const std::set<std::string_view>& given) {
         if (given.contains(option) && (file->empty() || *file == kTestProgramSource ||
                                        o.FormatOf(*file) != formats::ImageFormat::Binary)) {
             throw UsageError("--" + std::string(option) +
-                             " places a raw binary image (a .bin "
-                             "file, or --format bin)");
+                             " places a raw binary image (a .bin or .raw file, or --format bin "
+                             "for a name without a known extension)");
         }
     }
 }
@@ -431,7 +431,8 @@ bool Options::AnyOperation() const {
 }
 
 formats::ImageFormat Options::FormatOf(std::string_view path) const {
-    return format.value_or(formats::FormatFromPath(std::filesystem::path(path)));
+    return formats::FormatOfExtension(std::filesystem::path(path))
+        .value_or(format.value_or(formats::ImageFormat::IntelHex));
 }
 
 Options ParseOptions(std::span<const std::string_view> args) {

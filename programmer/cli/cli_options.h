@@ -49,7 +49,7 @@ struct Options {
     std::string flash;  // a file, or kTestProgramSource
     std::string eeprom;
     bool acceptMissingEnd = false;
-    // The format of every image file of the run; nothing: each file's by its extension.
+    // The format of the image files whose extension names none; nothing: Intel HEX.
     std::optional<formats::ImageFormat> format;
     uint32_t flashOffset = 0;  // where a raw binary FLASH or EEPROM image starts
     uint32_t eepromOffset = 0;
@@ -83,7 +83,8 @@ struct Options {
     bool AnySimOption() const;
     // Anything at all to do on the board.
     bool AnyOperation() const;
-    // The format of an image file: --format, else by the file's extension.
+    // The format of an image file: the one its extension names, else --format, else Intel
+    // HEX.
     formats::ImageFormat FormatOf(std::string_view path) const;
 };
 
