@@ -559,14 +559,19 @@ std::string HelpText() {
         "only: each run starts with a fresh chip, which the --sim-* options preload and save\n"
         "(--sim-flash and --sim-save-flash may name one file, to keep the chip).\n"
         "\n"
+        "Several boards: --list-boards shows them, --board picks one, --all-boards runs the\n"
+        "job on each at once. A failure or an unplugged board ends only that board's run.\n"
+        "\n"
         "Exit status: 0 everything asked succeeded, 1 internal error, 2 usage error, 3 file\n"
         "error, 4 device error, 5 verification failure, 6 all succeeded but the USB chip was\n"
         "not put back into serial mode, 130 interrupted (SIGINT, SIGTERM), 141 output lost\n"
-        "(stdout or stderr could not be written).\n"
+        "(stdout or stderr could not be written). With --all-boards the worst board's: 130,\n"
+        "141, 1, 2, 3, 4, 5, 6, 0 from worst to best.\n"
         "\n"
-        "Example:\n"
+        "Examples:\n"
         "  vornik-cli --driver sim --erase --write --verify --flash @test-program \\\n"
-        "             --read-eeprom eeprom.hex\n");
+        "             --read-eeprom eeprom.hex\n"
+        "  vornik-cli --all-boards --erase --write --verify --flash firmware.s19\n");
     return text;
 }
 
