@@ -100,7 +100,10 @@ DriverChoice ChooseDriver(common::Clock& clock, std::string_view wanted,
     choice.name = !wanted.empty() ? std::string(wanted) : libftdiBuilt ? "ftdi" : "d2xx";
     if (choice.name == "ftdi") {
 #ifdef VORNIK_HAVE_LIBFTDI
-        choice.driver = CreateLibftdiDriver(clock);
+        // VORNIK_LIBFTDI_DEBUG=1: libftdi's own words for each failure on standard error.
+        const std::string_view debug = Environment("VORNIK_LIBFTDI_DEBUG");
+        choice.driver = CreateLibftdiDriver(
+            clock, !debug.empty() && debug != "0" ? LibftdiLog::StandardError : LibftdiLog::Off);
 #else
         choice.error =
             "Ovladač libftdi není v tomto sestavení k dispozici (VORNIK_DRIVER=d2xx nebo sim).";

@@ -15,11 +15,18 @@ int HexDigitValue(char c) {
     }
     return -1;
 }
+
+// Appended piece by piece: GCC 12 at -O3 mistakes `"'" + std::string(...)` for an overlapping
+// copy (a false -Wrestrict inside std::string::insert).
+std::string NotHexMessage(std::string_view text) {
+    std::string message;
+    message.append("'").append(text).append("' není platné hexadecimální číslo.");
+    return message;
+}
 }  // namespace
 
 HexConversionError::HexConversionError(std::string_view text)
-    : std::runtime_error("'" + std::string(text) + "' není platné hexadecimální číslo."),
-      text_(text) {}
+    : std::runtime_error(NotHexMessage(text)), text_(text) {}
 
 bool IsHexText(std::string_view text) {
     if (text.empty()) {

@@ -17,7 +17,7 @@ struct RecordedDialog {
     bool operator==(const RecordedDialog&) const = default;
 };
 
-class RecordingDialogs final : public Dialogs {
+class RecordingDialogs : public Dialogs {
   public:
     void message(DialogKind kind, std::string_view text) override {
         shown.push_back({kind, std::string(text)});

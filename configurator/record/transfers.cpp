@@ -38,6 +38,15 @@ std::string NotAMaxPower(std::string_view text) {
            std::to_string(kMaxPowerCap) + " mA.";
 }
 
+// One more problem on a line of its own. (Appended, not built with `"\n" + text`: GCC 12 at -O3
+// mistakes that for an overlapping copy, a false -Wrestrict.)
+void AppendLine(std::string& problems, std::string_view line) {
+    if (!problems.empty()) {
+        problems += '\n';
+    }
+    problems += line;
+}
+
 const char* const kNothingWritten = "\nEEPROM nebyla zapsána.";
 
 // "1 znak", "3 znaky", "40 znaků".
@@ -160,7 +169,7 @@ UserValuesResult TakeUserValues(FieldTable& table, const EditTexts& edits) {
         maxPower = ParseDecimal(edits.maxPower);
         if (!maxPower) {
             // Only a pasted text gets past the edit's key filter.
-            problems += (problems.empty() ? "" : "\n") + NotAMaxPower(edits.maxPower);
+            AppendLine(problems, NotAMaxPower(edits.maxPower));
         }
     }
     if (!problems.empty()) {
@@ -221,7 +230,7 @@ std::string FillRecord(const FieldTable& table, usb::FtProgramData& record, Reco
     const std::string& maxPowerText = table.cell(kMaxPowerRow, FieldTable::kToWriteColumn);
     const std::optional<uint32_t> maxPower = ParseDecimal(maxPowerText);
     if (!maxPower || *maxPower > kMaxPowerCap) {
-        problems += (problems.empty() ? "" : "\n") + NotAMaxPower(maxPowerText);
+        AppendLine(problems, NotAMaxPower(maxPowerText));
     }
     if (!problems.empty()) {
         return problems + kNothingWritten;

@@ -6,13 +6,21 @@
 #include "common/clock.h"
 #include "common/qt/guarded_application.h"
 #include "common/qt/qt_dialogs.h"
+#include "common/qt/window_program.h"
 #include "configurator/window/main_form.h"
 #include "usb/usb_device.h"
 
 int main(int argc, char** argv) {
     common::QtDialogs dialogs;
     common::GuardedApplication app(argc, argv, dialogs);
-    QApplication::setApplicationName(QStringLiteral("Tarnel"));
+    common::WindowProgram program(
+        {.name = QStringLiteral("Tarnel"),
+         .desktopFile = QStringLiteral("tarnel"),
+         .description = QStringLiteral(
+             "Čtení a nastavení konfigurační EEPROM obvodu FT232R na programátoru.")});
+    if (const std::optional<int> status = program.readCommandLine()) {
+        return *status;
+    }
 
     common::SteadyClock clock;
     usb::DriverChoice choice = usb::ChooseDriver(clock);
@@ -24,5 +32,6 @@ int main(int argc, char** argv) {
     configurator::MainForm window(usb, dialogs, clock);
     dialogs.setParent(&window);
     window.show();
+    program.windowsShown();
     return QApplication::exec();
 }

@@ -119,6 +119,7 @@ ExitStatus BoardSession::RunSteps(int terminalInput) {
         if (const ExitStatus status = (this->*step)(); status != ExitStatus::Success) {
             return status;
         }
+        console_.stepDone();
         ThrowIfInterrupted();
     }
     if (options_.terminal) {
@@ -216,6 +217,7 @@ ExitStatus BoardSession::ResolveTarget() {
         return ExitStatus::Success;
     }
     if (options_.target) {
+        console_.step("target");
         marks_.setChecked(*options_.target, true);
         marks_.setDefault(*options_.target);
         console_.result("target", std::string(InForce().name));

@@ -53,9 +53,15 @@ class Console {
     };
     const std::vector<Result>& results() const { return results_; }
 
-    // The step the run has reached ("reading a.hex", "erase"), named when it ends early.
-    void step(std::string name) { step_ = std::move(name); }
+    // The step the run has reached ("reading a.hex", "erase"), named when it ends early, and
+    // whether it is over.
+    void step(std::string name) {
+        step_ = std::move(name);
+        stepDone_ = false;
+    }
+    void stepDone() { stepDone_ = true; }
     const std::string& step() const { return step_; }
+    bool isStepDone() const { return stepDone_; }
 
   private:
     void clearProgress();
@@ -73,6 +79,7 @@ class Console {
     int kind_ = 0;
     int lastStep_ = -1;  // plain lines: the last quarter printed, or the last percent drawn
     std::string step_;
+    bool stepDone_ = false;
     std::vector<Result> results_;
 };
 

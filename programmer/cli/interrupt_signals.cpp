@@ -63,7 +63,7 @@ void ThrowIfInterrupted() {
 ExitStatus ReportInterruption(const Interrupted& interruption, Console& console) {
     std::string text = interruption.what();
     if (!console.step().empty()) {
-        text += " during " + console.step();
+        text += (console.isStepDone() ? " after " : " during ") + console.step();
     }
     console.error(text);
     return interruption.status();

@@ -53,7 +53,7 @@ void NoteOutputLost(int error);
 void ThrowIfInterrupted();
 
 // Prints what ended the run and the step it had reached ("vornik-cli: interrupted during
-// erase"), and gives the run's status.
+// erase", "... after verify"), and gives the run's status.
 ExitStatus ReportInterruption(const Interrupted& interruption, Console& console);
 
 }  // namespace cli

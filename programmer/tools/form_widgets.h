@@ -7,9 +7,11 @@
 #include <QLabel>
 #include <QString>
 #include <QWidget>
+#include <functional>
 #include <string_view>
 
 #include "common/dialogs.h"
+#include "common/qt/dialog_owner.h"
 #include "common/qt/guarded_application.h"
 
 namespace tools {
@@ -31,11 +33,13 @@ W* Named(W* widget, std::string_view name) {
 }
 
 // A click runs the handler under the general error handling: an error it does not handle ends
-// it and is shown in an error dialog.
+// it and is shown in an error dialog. Its dialogs belong to the button's window.
 template <typename Handler>
 void OnClick(QAbstractButton* button, common::Dialogs& dialogs, Handler handler) {
-    QObject::connect(button, &QAbstractButton::clicked, button,
-                     [&dialogs, handler] { common::RunGuarded(dialogs, handler); });
+    QObject::connect(button, &QAbstractButton::clicked, button, [button, &dialogs, handler] {
+        const common::DialogOwnerScope owner(dialogs, button);
+        common::RunGuarded(dialogs, handler);
+    });
 }
 
 // Bold and centred; hidden until a result is shown.
@@ -44,10 +48,15 @@ QLabel* NewStatusLabel(std::string_view name, QWidget* parent);
 void SetStatusWord(QLabel* label, StatusWord word);
 
 // A fixed-size window with only the system menu and the minimise button, not ending the
-// program when closed.
+// program when closed. It is a dialog-type window, so that the window system keeps it in front
+// of its parent, the main window (X11 window managers keep only such windows transient for
+// another), while it stays modeless.
 void SetToolWindowFrame(QWidget* window, std::string_view caption);
 // Shows the window modeless and brings it to the front. True when it was hidden before, so
-// that the caller runs the window's show handler.
-bool ShowModeless(QWidget* window);
+// that the caller runs the window's show handler. A window coming out of hiding first takes
+// the controls its show handler shows and hides (`layOut`), then its size, and is centred on
+// the desktop when it is shown for the first time or that size differs from the last centring
+// (another target shows another half); otherwise it stays where the user left it.
+bool ShowModeless(QWidget* window, const std::function<void()>& layOut = {});
 
 }  // namespace tools

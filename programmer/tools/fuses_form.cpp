@@ -105,9 +105,23 @@ QGroupBox* FusesForm::BuildLockBits() {
 }
 
 void FusesForm::ShowWindow() {
-    if (ShowModeless(this)) {
+    // The reads' messages belong to this window, though the main window's menu opened it.
+    const common::DialogOwnerScope owner(dialogs_, this);
+    if (ShowModeless(this, [this] { ShowTargetControls(); })) {
         FormShow();
     }
+}
+
+void FusesForm::ShowTargetControls() {
+    // The fuses exist on the AT89S8253 only.
+    const bool s8253 = S8253();
+    fuses_->setVisible(s8253);
+    for (std::size_t n = 0; n < fuseBoxes_.size(); ++n) {
+        fuseBoxes_[n]->setVisible(s8253);
+        fuseShapes_[n]->setVisible(s8253);
+    }
+    FusesRead_Button_->setVisible(s8253);
+    FusesWrite_Button_->setVisible(s8253);
 }
 
 void FusesForm::ResetFuses() {
@@ -139,16 +153,8 @@ void FusesForm::DependentInterfaceControl(bool enabled) {
 }
 
 void FusesForm::FormShow() {
-    // The fuses exist on the AT89S8253 only.
-    const bool s8253 = S8253();
-    fuses_->setVisible(s8253);
-    for (std::size_t n = 0; n < fuseBoxes_.size(); ++n) {
-        fuseBoxes_[n]->setVisible(s8253);
-        fuseShapes_[n]->setVisible(s8253);
-    }
-    FusesRead_Button_->setVisible(s8253);
-    FusesWrite_Button_->setVisible(s8253);
-    if (s8253) {
+    ShowTargetControls();
+    if (S8253()) {
         FusesRead_ButtonClick();
     }
     // Closed while the fuses were read: the lock bits wait for the next showing.

@@ -54,6 +54,8 @@ class FusesForm final : public QWidget {
   private:
     QGroupBox* BuildFuses();
     QGroupBox* BuildLockBits();
+    // The fuse half is shown for the AT89S8253 only.
+    void ShowTargetControls();
     bool S8253() const { return link_.host().S8253Checked(); }
     LockFamily Family() const { return S8253() ? LockFamily::AT89S8253 : LockFamily::AT89S5x; }
     LockStates CheckedLockBits() const;

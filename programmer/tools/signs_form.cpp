@@ -197,6 +197,9 @@ QWidget* SignsForm::BuildUserSignPage() {
 }
 
 void SignsForm::ShowWindow() {
+    // The show handler's messages belong to this window, though the main window's menu
+    // opened it.
+    const common::DialogOwnerScope owner(dialogs_, this);
     if (ShowModeless(this)) {
         FormShow();
     }

@@ -6,6 +6,7 @@
 #include "common/clock.h"
 #include "common/qt/guarded_application.h"
 #include "common/qt/qt_dialogs.h"
+#include "common/qt/window_program.h"
 #include "programmer/window/execute_commands.h"
 #include "programmer/window/main_form.h"
 #include "programmer/window/main_form_tools.h"
@@ -14,7 +15,14 @@
 int main(int argc, char** argv) {
     common::QtDialogs dialogs;
     common::GuardedApplication app(argc, argv, dialogs);
-    QApplication::setApplicationName(QStringLiteral("Vornik"));
+    common::WindowProgram program(
+        {.name = QStringLiteral("Vornik"),
+         .desktopFile = QStringLiteral("vornik"),
+         .description =
+             QStringLiteral("Programátor mikrokontrolérů AT89S51, AT89S52 a AT89S8253 přes USB.")});
+    if (const std::optional<int> status = program.readCommandLine()) {
+        return *status;
+    }
 
     common::SteadyClock clock;
     usb::DriverChoice choice = usb::ChooseDriver(clock);
@@ -30,5 +38,6 @@ int main(int argc, char** argv) {
     dialogs.setParent(&window);
     QObject::connect(&window, &programmer::MainForm::closed, &app, &QApplication::quit);
     window.show();
+    program.windowsShown();
     return QApplication::exec();
 }

@@ -22,6 +22,7 @@
 #include <QVBoxLayout>
 
 #include "common/hex_to_int.h"
+#include "common/qt/dialog_owner.h"
 #include "common/qt/guarded_application.h"
 #include "common/qt/status_panels.h"
 #include "programmer/core/status_texts.h"
@@ -90,8 +91,10 @@ void SetResult(QLabel* label, bool ok, const char* success, const char* failure)
 template <typename Sender, typename Signal>
 void MainForm::ConnectGuarded(Sender* sender, Signal signal, void (MainForm::*handler)()) {
     // Every command runs under the general error handling: an error it does not handle ends
-    // the command and is shown in an error dialog; the program goes on.
+    // the command and is shown in an error dialog; the program goes on. Its dialogs belong to
+    // this window, also when another window was in front (a board attached meanwhile).
     connect(sender, signal, this, [this, handler] {
+        const common::DialogOwnerScope owner(dialogs_, this);
         common::RunGuarded(dialogs_, [this, handler] { (this->*handler)(); });
     });
 }

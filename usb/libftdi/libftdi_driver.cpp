@@ -769,10 +769,12 @@ uint64_t LibftdiDriver::receiveOverruns(FtHandle handle) {
     return overruns;
 }
 
-std::unique_ptr<FtDriver> CreateLibftdiDriver(common::Clock& clock) {
-    return std::make_unique<LibftdiDriver>(clock, [](std::string_view text) {
-        std::cerr << "vornik usb (libftdi): " << text << '\n';
-    });
+std::unique_ptr<FtDriver> CreateLibftdiDriver(common::Clock& clock, LibftdiLog log) {
+    LibftdiDriver::LogSink sink;
+    if (log == LibftdiLog::StandardError) {
+        sink = [](std::string_view text) { std::cerr << "vornik usb (libftdi): " << text << '\n'; };
+    }
+    return std::make_unique<LibftdiDriver>(clock, std::move(sink));
 }
 
 }  // namespace usb

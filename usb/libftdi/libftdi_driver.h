@@ -127,7 +127,10 @@ class LibftdiDriver final : public FtDriver {
     std::string lastLogged_;
 };
 
-// The factory the backend choice calls; the log goes to standard error.
-std::unique_ptr<FtDriver> CreateLibftdiDriver(common::Clock& clock);
+// The factory the backend choice calls: libftdi's words for each new failure go to standard
+// error, or nowhere (the programs report failures through their own windows and lines).
+enum class LibftdiLog : uint8_t { Off, StandardError };
+std::unique_ptr<FtDriver> CreateLibftdiDriver(common::Clock& clock,
+                                              LibftdiLog log = LibftdiLog::Off);
 
 }  // namespace usb

@@ -129,16 +129,21 @@ pid_t CliTest::Start(const std::vector<std::string>& args, const std::string& in
     } else {
         posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, in.c_str(), O_RDONLY, 0);
     }
-    if (wiring.outputClosed) {
-        EXPECT_EQ(pipe2(outPipe.data(), O_CLOEXEC), 0);
-        close(outPipe[0]);
-        posix_spawn_file_actions_adddup2(&actions, outPipe[1], STDOUT_FILENO);
-    } else {
-        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out.c_str(),
-                                         O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const std::pair<int, bool> outputs[] = {{STDOUT_FILENO, wiring.outputClosed},
+                                            {STDERR_FILENO, wiring.errorClosed}};
+    for (const auto& [fd, closed] : outputs) {
+        if (closed) {
+            if (outPipe[1] < 0) {
+                EXPECT_EQ(pipe2(outPipe.data(), O_CLOEXEC), 0);
+                close(outPipe[0]);
+            }
+            posix_spawn_file_actions_adddup2(&actions, outPipe[1], fd);
+        } else {
+            posix_spawn_file_actions_addopen(&actions, fd,
+                                             (fd == STDOUT_FILENO ? out : err).c_str(),
+                                             O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        }
     }
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, err.c_str(),
-                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
     // The signals' own actions, whatever the test process does with them.
     posix_spawnattr_t attributes;
     posix_spawnattr_init(&attributes);

@@ -26,6 +26,7 @@ struct CliResult {
 struct Wiring {
     bool inputFromPipe = false;  // stdin a pipe that carries the input, closed at its end
     bool outputClosed = false;   // stdout a pipe whose reader has gone, as after `| head -1`
+    bool errorClosed = false;    // the same for stderr
     int fileSizeBlocks = 0;      // the file size limit (ulimit -f, 512-byte blocks); 0: none
 };
 

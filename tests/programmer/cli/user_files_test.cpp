@@ -32,8 +32,9 @@ const std::string kOld = "the user's own file, kept\n";
 
 // What the run's stdin carries, through a pipe, as `--flash /dev/stdin` or `<(cat f.hex)`.
 enum class Input { None, Image, ImageWithoutEnd, BadImage };
-// What the simulated chip's saved FLASH (chip.hex) must hold afterwards.
-enum class Chip { NotSaved, Erased, Image };
+// What the simulated chip's saved FLASH (chip.hex) must hold afterwards; blank: all FF, as the
+// fresh chip was, nothing programmed.
+enum class Chip { NotSaved, Blank, Image };
 
 struct FileCase {
     std::string name;
@@ -144,7 +145,7 @@ const FileCase kCases[] = {
      .status = kInterrupted,
      .err = "vornik-cli: interrupted during reading {dir}/fifo\n",
      .refusedEarly = true,
-     .chip = Chip::Erased},
+     .chip = Chip::Blank},
 
     // Outputs that would replace an input or each other.
     {.name = "ReadBackOverTheImage",
@@ -183,14 +184,25 @@ const FileCase kCases[] = {
      .args = {"--sim-flash", "{dir}/chip.hex", "--reset", kSaveChip},
      .chip = Chip::Image},
 
-    // A closed output ends the run at its next step: the first line (the detection's) fails,
-    // and the run stops in the link set-up of the erase that follows, the chip untouched.
+    // A closed output ends the run at its next step, and the message says where: the first
+    // line on stdout (the detection's) fails, and the run stops once the detection is over;
+    // the first progress line on stderr fails, and the run stops at the erase's first wait.
+    // Either way the link is given back and the chip saved untouched.
     {.name = "ClosedStdout",
      .args = Args({kProgram, {"--flash", "{dir}/image.hex", kSaveChip, kReportMode}}),
      .wiring = {.outputClosed = true},
      .status = kOutputLost,
-     .err = "vornik-cli: output lost (Broken pipe) during target detection\n",
-     .chip = Chip::Erased,
+     .err = "vornik-cli: output lost (Broken pipe) after target detection\n",
+     .chip = Chip::Blank,
+     .mode = "serial mode"},
+    {.name = "ClosedStderr",
+     .args = Args({{"--target", "AT89S8253"},
+                   kProgram,
+                   {"--flash", "{dir}/image.hex", kSaveChip, kReportMode}}),
+     .wiring = {.errorClosed = true},
+     .status = kOutputLost,
+     .out = "target: AT89S8253\n",
+     .chip = Chip::Blank,
      .mode = "serial mode"},
 
     // A link that could not be given back: the engine does not look, the command line does.
@@ -278,7 +290,7 @@ TEST_P(UserFiles, SurviveTheRun) {
         case Chip::NotSaved:
             EXPECT_TRUE(Read("chip.hex") == imageText);
             break;
-        case Chip::Erased:
+        case Chip::Blank:
             EXPECT_TRUE(LoadedBytes(Path("chip.hex"), kS8253Flash) ==
                         std::vector<uint8_t>(kS8253Flash, 0xFF));
             break;

@@ -273,14 +273,22 @@ TEST_F(SignsFormTest, AByteThatNeverReadsBackAsWrittenStopsTheWriteThere) {
         // F3 off: the chip ignores user-signature writes.
         {"F3 disables the writes", [](sim::at89::At89Chip& c) { c.setFuses(0x0E); }, 0x00,
          "Chyba zápisu uživatelského podpisu! Zápis bajtu na adrese 00H se nepodařilo ověřit."},
-        // A write only clears bits: A5 over 00 stays 00 until an erase.
+        // A write only clears bits: A5 over 00 stays 00 until an erase, and the user is told.
         {"the byte needs an erase", [](sim::at89::At89Chip& c) { c.userSignature()[0x10] = 0x00; },
          0x10,
-         "Chyba zápisu uživatelského podpisu! Zápis bajtu na adrese 10H se nepodařilo ověřit."},
+         "Chyba zápisu uživatelského podpisu! Zápis bajtu na adrese 10H se nepodařilo ověřit: čip "
+         "vrací 00H místo A5H. Zápis bity jen nuluje; naprogramované bity (0) vrátí na 1 jen "
+         "vymazání čipu, a to při zapnuté pojistce User Sign."},
+        {"some bits need an erase", [](sim::at89::At89Chip& c) { c.userSignature()[0x3E] = 0x21; },
+         0x3E,
+         "Chyba zápisu uživatelského podpisu! Zápis bajtu na adrese 3EH se nepodařilo ověřit: čip "
+         "vrací 21H místo A5H. Zápis bity jen nuluje; naprogramované bity (0) vrátí na 1 jen "
+         "vymazání čipu, a to při zapnuté pojistce User Sign."},
+        // A cell that reads a bit set where the byte written has none was not written at all.
         {"the cell reads back wrong",
          [](sim::at89::At89Chip& c) {
              c.settings().faults.wrongCells.push_back(
-                 {sim::at89::Memory::UserSignature, 0x25, 0x01});
+                 {sim::at89::Memory::UserSignature, 0x25, 0x02});
          },
          0x25,
          "Chyba zápisu uživatelského podpisu! Zápis bajtu na adrese 25H se nepodařilo ověřit."},

@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -136,6 +137,58 @@ TEST_F(TerminalFormTest, TheSendFieldTakesOnlyTextTheLineCanCarry) {
         QApplication::sendEvent(sendEdit(), &press);
     }
     EXPECT_EQ(sendEdit()->text(), QString::fromUtf8("a€ů"));
+    // The key that typed nothing is named once the edit is done.
+    EXPECT_TRUE(dialogs.shown.empty());
+    QCoreApplication::sendPostedEvents();
+    ASSERT_EQ(dialogs.shown.size(), 1u);
+    EXPECT_EQ(dialogs.shown[0].text,
+              "Znak „Я“ nelze odeslat: znaková sada linky (Windows-1250) ho nemá. Do pole "
+              "„Odchozí:“ se vložil zbytek textu.");
+}
+
+TEST_F(TerminalFormTest, APasteKeepsWhatTheLineCanCarryAndNamesWhatItDropped) {
+    form.Terminal_MenuItemClick();
+    struct Case {
+        const char* before;
+        int cursor;
+        const char* pasted;
+        const char* after;
+        int cursorAfter;
+        const char* message;  // null: none
+    };
+    const Case cases[] = {
+        {"", 0, "Ahoj 😀 světe ★★", "Ahoj  světe ", 12,
+         "Znaky „😀“, „★“ nelze odeslat: znaková sada linky (Windows-1250) je nemá. Do pole "
+         "„Odchozí:“ se vložil zbytek textu."},
+        {"[]", 1, "Я1", "[1]", 2,
+         "Znak „Я“ nelze odeslat: znaková sada linky (Windows-1250) ho nemá. Do pole "
+         "„Odchozí:“ se vložil zbytek textu."},
+        {"", 0, "Žluťoučký kůň €5", "Žluťoučký kůň €5", 16, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pasted);
+        sendEdit()->setText(QString::fromUtf8(c.before));
+        sendEdit()->setCursorPosition(c.cursor);
+        dialogs.clear();
+        QApplication::clipboard()->setText(QString::fromUtf8(c.pasted));
+        sendEdit()->paste();
+        QCoreApplication::sendPostedEvents();
+        EXPECT_EQ(sendEdit()->text(), QString::fromUtf8(c.after));
+        EXPECT_EQ(sendEdit()->cursorPosition(), c.cursorAfter);
+        ASSERT_EQ(dialogs.shown.size(), c.message != nullptr ? 1u : 0u);
+        if (c.message != nullptr) {
+            EXPECT_EQ(dialogs.shown[0],
+                      (common::RecordedDialog{common::DialogKind::Information, c.message}));
+            EXPECT_EQ(dialogs.owners[0], &terminal());
+        }
+    }
+    // What was kept goes out.
+    board.chip().clearUartLog();
+    sendEdit()->setText(QString());
+    QApplication::clipboard()->setText(QString::fromUtf8("OK😀!"));
+    sendEdit()->paste();
+    button("Send_Button")->click();
+    EXPECT_EQ(Sent(), (Bytes{'O', 'K', '!'}));
 }
 
 TEST_F(TerminalFormTest, CrIsFollowedByLfOnlyWhenAsked) {

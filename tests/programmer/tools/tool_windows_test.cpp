@@ -2,9 +2,14 @@
 // the lock-bit half cleared by the execute sequence's erase, and closed in the middle of a
 // main-window operation without disturbing it.
 
+#include <QAction>
 #include <QCheckBox>
+#include <QFontMetrics>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QScreen>
+#include <QWindow>
 
 #include "programmer/window/execute_commands.h"
 #include "tests/programmer/tools/tools_fixture.h"
@@ -129,6 +134,86 @@ TEST_F(ToolWindowsTest, ClosingAWindowDuringAMainWindowOperationLeavesItsLinkAnd
         ExpectIdle();
         Detach();
     }
+}
+
+TEST_F(ToolWindowsTest, StayInFrontOfTheMainWindowAndOwnTheirMessages) {
+    Attach(ChipKind::AT89S8253);
+    auto trigger = [this](const char* item) {
+        form.findChild<QAction*>(QString::fromLatin1(item))->trigger();
+    };
+    trigger("Fuses_MenuItem");
+    trigger("Terminal_MenuItem");
+    trigger("Signs_MenuItem");
+    // Kept in front of the main window by the window system, yet modeless.
+    for (QWidget* window : std::initializer_list<QWidget*>{&fuses(), &terminal(), &signs()}) {
+        SCOPED_TRACE(window->objectName().toStdString());
+        EXPECT_TRUE(window->isVisible());
+        EXPECT_EQ(window->windowType(), Qt::Dialog);
+        EXPECT_EQ(window->windowModality(), Qt::NonModal);
+        ASSERT_NE(window->windowHandle(), nullptr);
+        EXPECT_EQ(window->windowHandle()->transientParent(), form.windowHandle());
+        EXPECT_TRUE(window->windowFlags() & Qt::WindowMinimizeButtonHint);
+        EXPECT_FALSE(window->windowFlags() & Qt::WindowMaximizeButtonHint);
+    }
+    dialogs.clear();
+
+    // A message belongs to the window whose command it reports: a button of the signatures
+    // window, the read the main window's menu starts in the fuses window, the main window's
+    // About box while the tool windows are open.
+    find<QPushButton>(signs(), "UserSignWrite_Button")->click();  // empty cells: refused
+    fuses().close();
+    form.VerifyMCU_Disabled_MenuItemClick();  // so that the AT89S52 reads without refusal
+    form.S52_MenuItemClick();
+    form.VerifyMCU_Disabled_MenuItemClick();
+    trigger("Fuses_MenuItem");  // the selected AT89S52 is not the chip: the link refuses
+    trigger("About_MenuItem");
+    ASSERT_EQ(dialogs.shown.size(), 3u);
+    EXPECT_EQ(dialogs.owners, (std::vector<QWidget*>{&signs(), &fuses(), &form}));
+    EXPECT_EQ(dialogs.shown[1].text, "Zvolený mikrokontrolér nesouhlasí s podpisem!");
+    EXPECT_EQ(dialogs.shown[2].text.rfind("Vornik, verze 1.0", 0), 0u);
+    EXPECT_TRUE(signs().isVisible());
+    EXPECT_TRUE(fuses().isVisible());
+}
+
+TEST_F(ToolWindowsTest, TheFusesWindowIsCentredAsItIsShownForTheTarget) {
+    const QRect desktop = QGuiApplication::primaryScreen()->availableGeometry();
+    auto expectCentred = [&] {
+        // Up to the frame's width off: before its first showing the frame is not known yet.
+        const QSize frame = fuses().frameGeometry().size() - fuses().size();
+        EXPECT_LE((fuses().frameGeometry().center() - desktop.center()).manhattanLength(),
+                  frame.width() + frame.height() + 1);
+    };
+    // The AT89S51 shows the lock-bit half only, centred as it stands, with room for the
+    // caption beside the frame's buttons.
+    Attach(ChipKind::AT89S51);
+    form.Fuses_MenuItemClick();
+    EXPECT_TRUE(find<QPushButton>(fuses(), "FusesRead_Button")->isHidden());
+    EXPECT_EQ(fuses().size(), fuses().sizeHint());
+    expectCentred();
+    QFont bold = fuses().font();
+    bold.setBold(true);
+    EXPECT_GE(fuses().width(),
+              QFontMetrics(bold).horizontalAdvance(QString::fromUtf8("Pojistky a zámky")) + 100);
+    EXPECT_LE(fuses().width(), FusesForm::kMaxWidth);
+    const QSize s51 = fuses().size();
+
+    // Moved by the user, it comes back where it was left while it shows the same half ...
+    fuses().move(fuses().pos() + QPoint(40, 30));
+    const QPoint moved = fuses().pos();
+    fuses().close();
+    form.Fuses_MenuItemClick();
+    EXPECT_EQ(fuses().pos(), moved);
+
+    // ... and centred again when another target shows both halves.
+    fuses().close();
+    Attach(ChipKind::AT89S8253);
+    form.Fuses_MenuItemClick();
+    EXPECT_FALSE(find<QPushButton>(fuses(), "FusesRead_Button")->isHidden());
+    EXPECT_NE(fuses().size(), s51);
+    EXPECT_EQ(fuses().size(), fuses().sizeHint());
+    expectCentred();
+    EXPECT_LE(fuses().width(), FusesForm::kMaxWidth);
+    EXPECT_LE(fuses().height(), FusesForm::kMaxHeight);
 }
 
 }  // namespace

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "common/clock.h"
-#include "common/recording_dialogs.h"
+#include "tests/support/owner_recording_dialogs.h"
 #include "programmer/tools/indicator_shape.h"
 #include "programmer/window/main_form.h"
 #include "programmer/window/main_form_tools.h"
@@ -84,7 +84,7 @@ class ToolsTest : public ::testing::Test {
     }
 
     common::ManualClock clock;
-    common::RecordingDialogs dialogs;
+    testing_support::OwnerRecordingDialogs dialogs;
     sim::SimBoard board{clock, sim::at89::makeTarget(ChipKind::AT89S8253)};
     sim::SimDriver driver{board};
     InstructionTap tap{driver};

@@ -1,0 +1,92 @@
+#include "common/qt/window_command_line.h"
+
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QLocale>
+#include <QTimer>
+#include <cmath>
+#include <cstdio>
+#include <utility>
+
+namespace common {
+
+namespace {
+// A day is far beyond any run that is meant to end by itself.
+constexpr double kLongestQuitAfterSeconds = 86400;
+
+std::optional<std::chrono::milliseconds> Seconds(const QString& text) {
+    bool ok = false;
+    const double seconds = QLocale::c().toDouble(text, &ok);
+    if (!ok || !std::isfinite(seconds) || seconds < 0 || seconds > kLongestQuitAfterSeconds) {
+        return std::nullopt;
+    }
+    return std::chrono::milliseconds(std::lround(seconds * 1000));
+}
+}  // namespace
+
+WindowCommandLine::WindowCommandLine(QString description) : description_(std::move(description)) {}
+
+std::optional<CommandLineExit> WindowCommandLine::parse(const QStringList& arguments) {
+    QCommandLineParser parser;
+    parser.setApplicationDescription(description_);
+    // Qt's own help and version options have texts its Czech catalogue leaves English.
+    const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
+                                  QStringLiteral("Vypíše tuto nápovědu a skončí."));
+    const QCommandLineOption version({QStringLiteral("v"), QStringLiteral("version")},
+                                     QStringLiteral("Vypíše verzi a skončí."));
+    parser.addOption(help);
+    parser.addOption(version);
+    const QCommandLineOption quitAfter(
+        QStringLiteral("quit-after"),
+        QStringLiteral("Zavře okna a skončí po zadaném počtu sekund (zkouška spuštění)."),
+        QStringLiteral("sekundy"));
+    parser.addOption(quitAfter);
+
+    if (!parser.parse(arguments)) {
+        return CommandLineExit{
+            .status = 1, .text = parser.errorText() + QLatin1Char('\n'), .toStandardError = true};
+    }
+    if (parser.isSet(help)) {
+        return CommandLineExit{.text = parser.helpText()};
+    }
+    if (parser.isSet(version)) {
+        return CommandLineExit{.text = QApplication::applicationName() + QLatin1Char(' ') +
+                                       QApplication::applicationVersion() + QLatin1Char('\n')};
+    }
+    if (!parser.positionalArguments().isEmpty()) {
+        return CommandLineExit{
+            .status = 1,
+            .text = QStringLiteral("Nečekaný argument: %1\n").arg(parser.positionalArguments()[0]),
+            .toStandardError = true};
+    }
+    if (parser.isSet(quitAfter)) {
+        quitAfter_ = Seconds(parser.value(quitAfter));
+        if (!quitAfter_) {
+            return CommandLineExit{
+                .status = 1,
+                .text = QStringLiteral("--quit-after: „%1“ není počet sekund od 0 do %2.\n")
+                            .arg(parser.value(quitAfter))
+                            .arg(kLongestQuitAfterSeconds),
+                .toStandardError = true};
+        }
+    }
+    return std::nullopt;
+}
+
+void Print(const CommandLineExit& exit) {
+    std::FILE* stream = exit.toStandardError ? stderr : stdout;
+    std::fputs(exit.text.toLocal8Bit().constData(), stream);
+    std::fflush(stream);
+}
+
+void CloseWindowsAfter(std::optional<std::chrono::milliseconds> time) {
+    if (!time) {
+        return;
+    }
+    QTimer::singleShot(*time, qApp, [] {
+        QApplication::closeAllWindows();
+        QCoreApplication::quit();
+    });
+}
+
+}  // namespace common
