@@ -35,7 +35,7 @@ test-sanitize: deps
 	  ctest --test-dir $(SANITIZE_BUILD) --no-tests=error --output-on-failure -j $(JOBS)
 
 test-tsan: deps
-	cmake -S . -B $(TSAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVORNIK_TSAN=ON
+	cmake -S . -B $(TSAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVORNIK_TSAN=ON $(DEV_FLAGS)
 	cmake --build $(TSAN_BUILD) -j $(JOBS) --target $(TSAN_TARGETS)
 	TSAN_OPTIONS="halt_on_error=1 exitcode=66" $(TSAN_BUILD)/tests/usb/backends/side_by_side_tests
 	TSAN_OPTIONS="halt_on_error=1 exitcode=66" \
