@@ -168,37 +168,41 @@ bool BoardSession::WriteReadBack(const std::string& path, const programmer::Memo
     return WriteImageFile(OutputPath(path), ImageBytes(image), options_.FormatOf(path), console_);
 }
 
+bool BoardSession::ReadMemory(programmer::MemoryImage& into, bool flash, bool pageMode,
+                              const std::string& step) {
+    into.reset("");
+    tools::LinkAction action(host_, link_);
+    if (!action.ready()) {
+        return false;
+    }
+    // Prepared as the execute sequence prepares its EEPROM read.
+    host_.BeginRead(step);
+    host_.SetStatus(4, 0);
+    usb_.PurgeUsbTransmit();
+    usb_.PurgeUsbReceive();
+    link_.TxLength = 0;
+    isp::MemoryOperations& ops = sequence_.operations();
+    bool ok = false;
+    if (flash) {
+        ok = pageMode ? ops.Read_PageMode(into, InForce().flashPageSize, isp::kReadFlashPage)
+                      : ops.Read_ByteMode(into, isp::kReadFlashByte);
+    } else {
+        ok = pageMode ? ops.Read_PageMode(into, programmer::kEepromPageSize, isp::kReadEepromPage)
+                      : ops.Read_ByteMode(into, isp::kReadEepromByte);
+    }
+    if (!ok) {
+        console_.error("reading stopped: a USB transfer failed");
+    }
+    return ok;
+}
+
 void BoardSession::CountDifferences(const ExecuteReport& report, bool pageMode) {
     const bool flash = report.differingMemory == "FLASH";
     const programmer::MemoryImage& image = flash ? images_.flash : images_.eeprom;
     programmer::MemoryImage readBack(image.rowCount());
-    readBack.reset("");
     console_.step("counting the differences");
-    bool ok = false;
-    {
-        tools::LinkAction action(host_, link_);
-        if (action.ready()) {
-            // Prepared as the execute sequence prepares its EEPROM read.
-            host_.BeginRead("counting the differences");
-            host_.SetStatus(4, 0);
-            usb_.PurgeUsbTransmit();
-            usb_.PurgeUsbReceive();
-            link_.TxLength = 0;
-            isp::MemoryOperations& ops = sequence_.operations();
-            if (flash) {
-                ok = pageMode
-                         ? ops.Read_PageMode(readBack, InForce().flashPageSize, isp::kReadFlashPage)
-                         : ops.Read_ByteMode(readBack, isp::kReadFlashByte);
-            } else {
-                ok = pageMode ? ops.Read_PageMode(readBack, programmer::kEepromPageSize,
-                                                  isp::kReadEepromPage)
-                              : ops.Read_ByteMode(readBack, isp::kReadEepromByte);
-            }
-        }
-    }
-    if (!ok) {
-        console_.error(report.differingMemory +
-                       ": the differing bytes could not be counted: a USB transfer failed");
+    if (!ReadMemory(readBack, flash, pageMode, "counting the differences")) {
+        console_.error(report.differingMemory + ": the differing bytes could not be counted");
         return;
     }
     const std::vector<uint8_t> expected = ImageBytes(image);
@@ -356,26 +360,7 @@ ExitStatus BoardSession::ReadFlash() {
     const std::string operation =
         "read FLASH" + ModeText(pageMode) + " -> " + OutputPath(options_.readFlash);
     console_.step("read FLASH");
-    bool ok = false;
-    {
-        tools::LinkAction action(host_, link_);
-        if (action.ready()) {
-            // Prepared as the execute sequence prepares its EEPROM read.
-            host_.BeginRead("read FLASH");
-            host_.SetStatus(4, 0);
-            usb_.PurgeUsbTransmit();
-            usb_.PurgeUsbReceive();
-            link_.TxLength = 0;
-            images_.readFlash.reset("");
-            isp::MemoryOperations& ops = sequence_.operations();
-            ok = pageMode ? ops.Read_PageMode(images_.readFlash, InForce().flashPageSize,
-                                              isp::kReadFlashPage)
-                          : ops.Read_ByteMode(images_.readFlash, isp::kReadFlashByte);
-            if (!ok) {
-                console_.error("reading stopped: a USB transfer failed");
-            }
-        }
-    }
+    const bool ok = ReadMemory(images_.readFlash, true, pageMode, "read FLASH");
     // The read is done once its file is written.
     ExitStatus status = ok ? ExitStatus::Success : ExitStatus::Device;
     if (ok && !WriteReadBack(options_.readFlash, images_.readFlash)) {

@@ -57,6 +57,10 @@ class BoardSession {
     ExitStatus ReadFlash();
     ExitStatus Configure();
     ExitStatus Reset();
+    // Reads the FLASH or the EEPROM into the image over a link of its own, with `step` as the
+    // reading's name; false (a failed transfer said so) when it could not.
+    bool ReadMemory(programmer::MemoryImage& into, bool flash, bool pageMode,
+                    const std::string& step);
     // After a verification found a difference: reads the memory back and prints how many of
     // its bytes differ.
     void CountDifferences(const ExecuteReport& report, bool pageMode);

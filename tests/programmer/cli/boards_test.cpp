@@ -17,10 +17,6 @@ namespace {
 using ::testing::HasSubstr;
 using ::testing::Not;
 
-constexpr int kUsage = 2;
-constexpr int kDevice = 4;
-constexpr int kVerification = 5;
-
 struct ListCase {
     std::string name;
     std::vector<std::string> args;

@@ -16,9 +16,6 @@ namespace {
 using ::testing::HasSubstr;
 using ::testing::Not;
 
-constexpr int kUsage = 2;
-constexpr int kFile = 3;
-constexpr int kVerification = 5;
 constexpr uint32_t kFlash = 12288;
 
 std::string Raw(const std::vector<uint8_t>& bytes) {
