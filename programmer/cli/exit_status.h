@@ -2,6 +2,9 @@
 // The exit status of vornik-cli: 0 only when every operation asked for succeeded, otherwise
 // the class of the first failure, which also ends the run, or what ended it early.
 
+#include <algorithm>
+#include <array>
+
 namespace cli {
 
 enum class ExitStatus : int {
@@ -20,32 +23,20 @@ inline int ToInt(ExitStatus status) {
     return static_cast<int>(status);
 }
 
-// Of two boards' statuses, the one that tells more is wrong: success, then a link not given
-// back, a verification failure, a device, file or usage error, an internal error, a lost output,
-// an interruption.
+// The statuses from the best to the worst, for the worst of several boards': success, then a
+// link not given back, a verification failure, a device, file or usage error, an internal error,
+// a lost output, an interruption.
+inline constexpr std::array kBestToWorst{
+    ExitStatus::Success,      ExitStatus::LinkNotReleased,
+    ExitStatus::Verification, ExitStatus::Device,
+    ExitStatus::File,         ExitStatus::Usage,
+    ExitStatus::Internal,     ExitStatus::OutputLost,
+    ExitStatus::Interrupted,
+};
+
 inline ExitStatus Worst(ExitStatus a, ExitStatus b) {
     const auto rank = [](ExitStatus s) {
-        switch (s) {
-            case ExitStatus::Success:
-                return 0;
-            case ExitStatus::LinkNotReleased:
-                return 1;
-            case ExitStatus::Verification:
-                return 2;
-            case ExitStatus::Device:
-                return 3;
-            case ExitStatus::File:
-                return 4;
-            case ExitStatus::Usage:
-                return 5;
-            case ExitStatus::Internal:
-                return 6;
-            case ExitStatus::OutputLost:
-                return 7;
-            case ExitStatus::Interrupted:
-                return 8;
-        }
-        return 6;
+        return std::find(kBestToWorst.begin(), kBestToWorst.end(), s) - kBestToWorst.begin();
     };
     return rank(b) > rank(a) ? b : a;
 }
