@@ -3,6 +3,7 @@
 # make test-sanitize - the same suite built with AddressSanitizer and UBSan
 # make test-tsan - the tests that run several boards at once, built with ThreadSanitizer
 # make bench - build, run the benchmarks and print their figures
+# make package - build the Debian package into build-package/ and check it with lintian
 
 BUILD ?= build
 SANITIZE_BUILD ?= build-sanitize
@@ -16,7 +17,7 @@ CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 # A developer's build: the tests and benchmarks, and warnings as errors.
 DEV_FLAGS = -DBUILD_TESTING=ON -DVORNIK_WERROR=ON
 
-.PHONY: deps build test demo test-sanitize test-tsan bench clean
+.PHONY: deps build test demo test-sanitize test-tsan bench package clean
 
 deps:
 	@scripts/install-deps
@@ -48,8 +49,17 @@ bench: build
 	$(BUILD)/bench/mcs51/mcs51_bench
 	$(BUILD)/bench/firmware/firmware_bench
 
+# debian/rules builds a packager's build (no tests, no warnings as errors) in build-package/cmake
+# and puts the .deb beside it; lintian fails on errors. Each package is built from clean.
+package: deps
+	debian/rules clean
+	rm -rf build-package
+	DEB_BUILD_OPTIONS="parallel=$(JOBS)" debian/rules binary
+	lintian --fail-on error --info build-package/*.deb
+
 demo: build
 	scripts/demo $(BUILD)
 
 clean:
-	rm -rf $(BUILD) $(SANITIZE_BUILD) $(TSAN_BUILD)
+	rm -rf $(BUILD) $(SANITIZE_BUILD) $(TSAN_BUILD) build-package
+	if command -v dh > /dev/null; then debian/rules clean; fi

@@ -191,6 +191,10 @@ constexpr std::array kBoardOptions{
                    o.simReportFile = v;
                },
                true},
+    OptionInfo{"sim-report-time", "",
+               "at the end of the run, whatever its outcome, print how long the run took on "
+               "the simulated board: modelled time, or real time with --sim-real-time",
+               [](Options& o, std::string_view) { o.simReportTime = true; }},
     OptionInfo{"sim-fault", "SPEC",
                "arm the simulated board's fault switches, e.g. unplug-at-byte=5000, "
                "short-write=N[:BYTES], short-read=N[:BYTES], fail-call=CALL[:STATUS[:N]][:sticky], "
@@ -421,7 +425,8 @@ bool Options::NeedsLink() const {
 }
 
 bool Options::AnySimOption() const {
-    return simRealTime || simLoopback || simReportMode || !simFault.empty() || simBoards ||
+    return simRealTime || simLoopback || simReportMode || simReportTime || !simFault.empty() ||
+           simBoards.has_value() ||
            !simFlashIn.empty() || !simEepromIn.empty() || !simFlashOut.empty() ||
            !simEepromOut.empty();
 }

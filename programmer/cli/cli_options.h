@@ -32,6 +32,7 @@ struct Options {
     bool simLoopback = false;
     bool simReportMode = false;
     std::string simReportFile;  // empty: the report goes to stdout
+    bool simReportTime = false;
     std::string simFlashIn, simEepromIn, simFlashOut, simEepromOut;
     std::string simFault;                  // empty: $VORNIK_SIM_FAULT, else none (sim/fault_spec.h)
     std::optional<std::size_t> simBoards;  // nothing: $VORNIK_SIM_BOARDS, else the one board

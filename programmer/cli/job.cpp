@@ -1,5 +1,7 @@
 #include "programmer/cli/job.h"
 
+#include <chrono>
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <string>
@@ -268,6 +270,20 @@ ExitStatus RunJob(const Options& options, const Environment& environment, Consol
         bool saved = true;
         for (std::size_t n = 0; n < simBoardsRun.size(); ++n) {
             saved = simMemories.Save(*simBoardsRun[n], places[n].fileTag) && saved;
+        }
+        if (options.simReportTime) {
+            // Each board's clock started with the run: its time is the run's on that board,
+            // modelled or real.
+            for (std::size_t n = 0; n < simBoardsRun.size(); ++n) {
+                char seconds[32];
+                std::snprintf(
+                    seconds, sizeof seconds, "%.3f s",
+                    std::chrono::duration<double>(simBoardsRun[n]->clock().now()).count());
+                const std::string& tag = places[n].fileTag;
+                console.result(tag.empty() ? "simulated board time"
+                                           : "simulated board time of " + tag,
+                               seconds);
+            }
         }
         return !saved && status == ExitStatus::Success ? ExitStatus::File : status;
     };

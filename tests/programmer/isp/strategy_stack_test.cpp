@@ -116,7 +116,10 @@ TEST_P(Strategies, ConfirmEveryWriteAndPollAgainOnlyForAChipSlowerThanItsDatashe
     if (c.chip == Chip::Longest && c.strategy == Strategy::Fast) {
         EXPECT_EQ(repolls.writes, 0u) << "a chip within its datasheet needs no second look";
     }
-    if (c.chip == Chip::HalfAsSlowAgain) {
+    // With only the last address there is no long exchange to learn the link's rate from: the
+    // polls are sized at the nominal rate and last about three times as long on full-speed USB,
+    // long enough for this chip.
+    if (c.chip == Chip::HalfAsSlowAgain && c.image != Image::LastAddressOnly) {
         EXPECT_GE(repolls.writes, 1u);
     }
 }

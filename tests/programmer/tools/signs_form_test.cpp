@@ -211,9 +211,12 @@ TEST_F(SignsFormTest, AFailedTransferStopsTheWriteAtItsByte) {
 }
 
 TEST_F(SignsFormTest, EveryByteIsReadBackBeforeTheNextSoABusyChipLosesNone) {
-    // The chip ignores a write that comes while its write cycle runs. Sent back to back
-    // without reading back, most bytes are lost ...
+    // The chip ignores a write that comes while its write cycle runs. On a chip slower than
+    // the link (each instruction takes the board's latency timer, 16 ms), bytes sent back to
+    // back without reading back are mostly lost ...
+    constexpr auto kSlowCycle = std::chrono::milliseconds(100);
     Attach(ChipKind::AT89S8253);
+    chip().settings().byteWriteTime = kSlowCycle;
     ASSERT_TRUE(chip().settings().ignoreWritesWhileBusy);
     isp::IspLink& link = form.link();
     ASSERT_TRUE(link.SetupConnection());
@@ -227,9 +230,9 @@ TEST_F(SignsFormTest, EveryByteIsReadBackBeforeTheNextSoABusyChipLosesNone) {
     EXPECT_EQ(chip().userSignature()[1], 0xFF);
     EXPECT_GT(std::ranges::count(chip().userSignature(), uint8_t{0xFF}), 48);
 
-    // ... while the window's write stores all 64, even with the datasheet's 4 ms cycle.
+    // ... while the window's write stores all 64, polling each while its cycle runs.
     Attach(ChipKind::AT89S8253);
-    chip().settings().byteWriteTime = std::chrono::milliseconds(4);
+    chip().settings().byteWriteTime = kSlowCycle;
     std::vector<uint8_t> values;
     for (int a = 0; a < 64; ++a) {
         values.push_back(static_cast<uint8_t>(a ^ 0x5A));
