@@ -3,20 +3,23 @@
 # make test-sanitize - the same suite built with AddressSanitizer and UBSan
 # make test-tsan - the tests that run several boards at once, built with ThreadSanitizer
 # make bench - build, run the benchmarks and print their figures
+# make package - build the Debian package into build-package/ and check it with lintian
 # make test-windows - cross-build for Windows without Qt, run the tests and vornik-cli under wine
 
 BUILD ?= build
 SANITIZE_BUILD ?= build-sanitize
 TSAN_BUILD ?= build-tsan
 WINDOWS_BUILD ?= build-windows
-# The programs of the tests that run boards side by side on threads of their own.
-TSAN_TESTS ?= tests/usb/backends/side_by_side_tests
+# The tests that run boards side by side on threads of their own: the backends' and
+# vornik-cli's --all-boards (the command line's tests, built with it, run the program).
+TSAN_TARGETS ?= side_by_side_tests cli_tests vornik-cli
+TSAN_CLI_FILTER ?= AllBoards.*:Cases/BoardList.*
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 # A developer's build: the tests and benchmarks, and warnings as errors.
 DEV_FLAGS = -DBUILD_TESTING=ON -DVORNIK_WERROR=ON
 
-.PHONY: deps build test demo test-sanitize test-tsan test-windows bench clean
+.PHONY: deps build test demo test-sanitize test-tsan test-windows bench package clean
 
 deps:
 	@scripts/install-deps
@@ -35,10 +38,11 @@ test-sanitize: deps
 	  ctest --test-dir $(SANITIZE_BUILD) --no-tests=error --output-on-failure -j $(JOBS)
 
 test-tsan: deps
-	cmake -S . -B $(TSAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVORNIK_TSAN=ON
-	cmake --build $(TSAN_BUILD) -j $(JOBS) --target $(notdir $(TSAN_TESTS))
-	for t in $(TSAN_TESTS); do TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
-	  $(TSAN_BUILD)/$$t || exit 1; done
+	cmake -S . -B $(TSAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVORNIK_TSAN=ON $(DEV_FLAGS)
+	cmake --build $(TSAN_BUILD) -j $(JOBS) --target $(TSAN_TARGETS)
+	TSAN_OPTIONS="halt_on_error=1 exitcode=66" $(TSAN_BUILD)/tests/usb/backends/side_by_side_tests
+	TSAN_OPTIONS="halt_on_error=1 exitcode=66" \
+	  $(TSAN_BUILD)/tests/programmer/cli/cli_tests --gtest_filter='$(TSAN_CLI_FILTER)'
 
 test-windows: deps
 	WINDOWS_BUILD=$(WINDOWS_BUILD) JOBS=$(JOBS) scripts/test-windows
@@ -50,8 +54,17 @@ bench: build
 	$(BUILD)/bench/mcs51/mcs51_bench
 	$(BUILD)/bench/firmware/firmware_bench
 
+# debian/rules builds a packager's build (no tests, no warnings as errors) in build-package/cmake
+# and puts the .deb beside it; lintian fails on errors. Each package is built from clean.
+package: deps
+	debian/rules clean
+	rm -rf build-package
+	DEB_BUILD_OPTIONS="parallel=$(JOBS)" debian/rules binary
+	lintian --fail-on error --info build-package/*.deb
+
 demo: build
 	scripts/demo $(BUILD)
 
 clean:
-	rm -rf $(BUILD) $(SANITIZE_BUILD) $(TSAN_BUILD) $(WINDOWS_BUILD)
+	rm -rf $(BUILD) $(SANITIZE_BUILD) $(TSAN_BUILD) build-package $(WINDOWS_BUILD)
+	if command -v dh > /dev/null; then debian/rules clean; fi

@@ -1,4 +1,5 @@
-/* Greets on the UART at 9600 baud, then sends back every character it receives.
+/* Greets on the UART at 9600 baud 50 ms after its reset, then sends back every character it
+ * receives.
  *
  * For the AT89S52 and AT89S8253 with the board's 12 MHz crystal: timer 2 is the baud-rate
  * generator, 12 MHz / (32 x (65536 - RCAP2)). RCAP2 = 65536 - 39 gives 9615 baud, 0.16 %
@@ -14,6 +15,11 @@ __sfr __at(0xCA) RCAP2L;
 __sfr __at(0xCB) RCAP2H;
 __sfr __at(0xCC) TL2;
 __sfr __at(0xCD) TH2;
+__sfr __at(0x89) TMOD;
+__sfr __at(0x8A) TL0;
+__sfr __at(0x8C) TH0;
+__sbit __at(0x8C) TR0;
+__sbit __at(0x8D) TF0;
 __sbit __at(0x98) RI;
 __sbit __at(0x99) TI;
 
@@ -45,7 +51,26 @@ unsigned char _sdcc_external_startup(void) {
     return 0;
 }
 
+/* After "Reset MCU" the host sets its line up again, a USB control request of about a
+ * millisecond each, and empties its receive queue: a greeting sent at once would be lost or
+ * taken at the programming link's rate. Timer 0 counts 50 ms (1 ms is 1000 machine cycles at
+ * 12 MHz) before the program speaks. */
+static void wait_for_the_host(void) {
+    unsigned char ms;
+    TMOD = (TMOD & 0xF0) | 0x01; /* timer 0: 16-bit */
+    for (ms = 0; ms < 50; ++ms) {
+        TH0 = (65536u - 1000u) >> 8;
+        TL0 = (65536u - 1000u) & 0xFF;
+        TF0 = 0;
+        TR0 = 1;
+        while (!TF0) {
+        }
+        TR0 = 0;
+    }
+}
+
 void main(void) {
+    wait_for_the_host();
     say("Ahoj, sv\xEC" "te! Tady AT89 na 9600 Bd.\r\n");
     for (;;) {
         if (RI) {

@@ -2,17 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace sim {
 
 namespace {
 
-// Time of `units` ticks of a clock running at `perSecond`, counted from 0.
-Duration ticks(uint64_t units, uint64_t perSecond) {
-    constexpr uint64_t kNanosPerSecond = 1'000'000'000;
-    return Duration(units / perSecond * kNanosPerSecond +
-                    units % perSecond * kNanosPerSecond / perSecond);
-}
+constexpr uint64_t kNanosPerSecond = 1'000'000'000;
 
 // Pins released to the serial function: RST is low (the target runs), the programming lines
 // float high on their pull-ups.
@@ -20,12 +16,10 @@ constexpr TargetPins kReleased{.rst = false, .sck = true, .mosi = true};
 
 }  // namespace
 
-Ft232rModel::Ft232rModel(common::Clock& clock, const BoardSettings& settings,
-                         BoardCounters& counters)
-    : clock_(clock),
-      settings_(settings),
+Ft232rModel::Ft232rModel(const BoardSettings& settings, BoardCounters& counters)
+    : settings_(settings),
       counters_(counters),
-      wire_(clock.now()),
+      latency_(settings.latencyTimer),
       uartLog_(settings.logCapacity) {}
 
 void Ft232rModel::connectTarget(Target* target) {
@@ -34,37 +28,233 @@ void Ft232rModel::connectTarget(Target* target) {
     updatePins();
 }
 
-void Ft232rModel::powerUp() {
+void Ft232rModel::powerUp(Duration t) {
+    time_ = std::max(time_, t);
+    restartClock(time_);
+    changeRate();
     powered_ = true;
     mode_ = ChipMode::Serial;
     mask_ = 0;
     latch_ = 0xFF;
     line_ = LineSettings{};
-    rx_.clear();
+    eighths_ = divisorEighths(line_.baudRate);
+    fromHost_.clear();
+    toHost_.clear();
+    loopback_.clear();
     receiver_.clear();
+    latency_ = settings_.latencyTimer;
+    lastIn_ = time_;
     updatePins();
 }
 
-void Ft232rModel::powerDown() {
+void Ft232rModel::powerDown(Duration t) {
+    time_ = std::max(time_, t);
+    restartClock(time_);
+    changeRate();
     powered_ = false;
     mode_ = ChipMode::Serial;
     mask_ = 0;
-    rx_.clear();
+    fromHost_.clear();
+    toHost_.clear();
+    loopback_.clear();
     receiver_.clear();
     updatePins();
 }
 
-void Ft232rModel::advance() {
-    const Duration t = syncTime();
+Duration Ft232rModel::unitTime(uint64_t units) const {
+    // A unit is a sample in bit-bang mode (factor x baud rate a second) and a bit in serial mode
+    // (the baud rate); the rate is 24 MHz / eighths.
+    const uint64_t perSecond =
+        ft232r::kEighthsPerSecond *
+        (mode_ == ChipMode::SyncBitBang ? std::max<uint32_t>(settings_.bitBangClockPerBaud, 1) : 1);
+    // units x eighths stays far below 2^64; split it so that the nanoseconds do too.
+    const uint64_t counts = units * eighths_;
+    const uint64_t nanos =
+        counts / perSecond * kNanosPerSecond + counts % perSecond * kNanosPerSecond / perSecond;
+    return Duration(static_cast<Duration::rep>(nanos));
+}
+
+void Ft232rModel::restartClock(Duration t) {
+    if (stall_ != Stall::None) {
+        counters_.stallTime += std::max(Duration{}, t - stallSince_);
+        stall_ = Stall::None;
+    }
+    units_ = 0;
+    origin_ = t;
+}
+
+void Ft232rModel::changeRate() {
+    // The wire time so far at the old rate; units from now on count at the new one.
+    wireDone_ += unitTime(wireUnits_);
+    wireUnits_ = 0;
+}
+
+void Ft232rModel::resume(Duration t) {
+    // The clock waited (for data, for room, or idle): a new run of units starts at t.
+    if (nextUnit() < t) {
+        restartClock(t);
+    }
+}
+
+void Ft232rModel::stall(Stall why, Duration at) {
+    if (stall_ != Stall::None) {
+        return;
+    }
+    stall_ = why;
+    stallSince_ = at;
+    ++(why == Stall::ToHostFull ? counters_.stallsToHostFull : counters_.stallsFromHostEmpty);
+}
+
+std::size_t Ft232rModel::toHostCapacity() const {
+    return settings_.usb.ideal || fetchedAllAlong_ ? std::numeric_limits<std::size_t>::max()
+                                                   : settings_.toHostFifo;
+}
+
+std::size_t Ft232rModel::fromHostCapacity() const {
+    return settings_.usb.ideal ? std::numeric_limits<std::size_t>::max() : settings_.fromHostFifo;
+}
+
+void Ft232rModel::runTo(Duration t, bool hostHasMore) {
+    t = std::max(t, time_);
+    if (powered_) {
+        if (mode_ == ChipMode::SyncBitBang) {
+            clockSamples(t, hostHasMore);
+        } else {
+            transmit(t, hostHasMore);
+        }
+        while (!loopback_.empty() && loopback_.front().first <= t) {
+            enqueue(loopback_.front().second);
+            loopback_.pop_front();
+        }
+    }
     if (target_ != nullptr) {
         target_->advanceTo(t);
     }
+    time_ = t;
     receiveUntil(t);
+    counters_.wireTime = wireDone_ + unitTime(wireUnits_);
 }
 
-Duration Ft232rModel::syncTime() {
-    wire_ = std::max(wire_, clock_.now());
-    return wire_;
+void Ft232rModel::catchUp(Duration t) {
+    fetchedAllAlong_ = true;
+    runTo(t);
+    fetchedAllAlong_ = false;
+    lastIn_ = time_;
+}
+
+Duration Ft232rModel::drainTime() const {
+    const uint64_t units = (mode_ == ChipMode::SyncBitBang ? 1 : frameBits()) * fromHost_.size();
+    // Idle, a new run would start now.
+    const Duration drained =
+        nextUnit() < time_ ? time_ + unitTime(units) : origin_ + unitTime(units_ + units);
+    return loopback_.empty() ? drained : std::max(drained, loopback_.back().first);
+}
+
+void Ft232rModel::clockSamples(Duration t, bool hostHasMore) {
+    // Synchronous bit-bang, one byte behind: at each tick the chip samples the pins (the state
+    // the previous byte left) into the to-host FIFO, then drives the new byte. It ticks only
+    // with a byte to send and room for its sample (AN232R-01).
+    for (Duration at = nextUnit(); at <= t; at = nextUnit()) {
+        if (fromHost_.empty()) {
+            if (hostHasMore) {
+                stall(Stall::FromHostEmpty, at);
+            }
+            return;
+        }
+        if (toHost_.size() >= toHostCapacity()) {
+            stall(Stall::ToHostFull, at);
+            return;
+        }
+        toHost_.push_back(pinLevels());
+        latch_ = fromHost_.front();
+        fromHost_.pop_front();
+        ++units_;
+        ++wireUnits_;
+        driven_ = targetPins();
+        drivenValid_ = true;
+        if (target_ != nullptr) {
+            target_->drive(driven_, at);
+        }
+    }
+}
+
+uint32_t Ft232rModel::frameBits() const {
+    const uint32_t parity = line_.parity == usb::FT_PARITY_NONE ? 0 : 1;
+    const uint32_t stop = line_.stopBits == usb::FT_STOP_BITS_2 ? 2 : 1;
+    return 1 + line_.wordLength + parity + stop;
+}
+
+void Ft232rModel::transmit(Duration t, bool hostHasMore) {
+    // The UART sends the from-host FIFO's bytes back to back; a byte leaves the FIFO when its
+    // start bit begins and is complete at the end of its stop bit.
+    const uint32_t bits = frameBits();
+    for (Duration at = nextUnit(); at <= t; at = nextUnit()) {
+        if (fromHost_.empty()) {
+            if (hostHasMore) {
+                stall(Stall::FromHostEmpty, at);
+            }
+            return;
+        }
+        const uint8_t byte = fromHost_.front();
+        fromHost_.pop_front();
+        units_ += bits;
+        wireUnits_ += bits;
+        const UartByte sent{UartDirection::HostToTarget, byte, line_.baudRate, nextUnit()};
+        uartLog_.push(sent);
+        if (peer_ != nullptr) {
+            peer_->receiveFromHost(sent);
+        }
+        if (settings_.loopback) {
+            loopback_.emplace_back(sent.time, byte);
+        }
+    }
+}
+
+std::size_t Ft232rModel::fromHostRoom() const {
+    const std::size_t capacity = fromHostCapacity();
+    return fromHost_.size() >= capacity ? 0 : capacity - fromHost_.size();
+}
+
+Duration Ft232rModel::serialRoomTime(std::size_t need) const {
+    const std::size_t room = fromHostRoom();
+    if (room >= need || fromHost_.empty()) {
+        return time_;
+    }
+    // The k-th byte from the front leaves the FIFO when its start bit begins.
+    const uint64_t k = std::min(need - room, fromHost_.size());
+    return std::max(time_, origin_ + unitTime(units_ + (k - 1) * frameBits()));
+}
+
+void Ft232rModel::acceptFromHost(std::span<const uint8_t> bytes, Duration t) {
+    if (!powered_ || bytes.empty()) {
+        return;
+    }
+    fromHost_.insert(fromHost_.end(), bytes.begin(), bytes.end());
+    if (mode_ == ChipMode::Serial || toHost_.size() < toHostCapacity()) {
+        resume(t);
+    }
+}
+
+bool Ft232rModel::inPacketDue(Duration t) const {
+    if (!powered_) {
+        return false;
+    }
+    if (settings_.usb.ideal) {
+        return !toHost_.empty();
+    }
+    return toHost_.size() >= ft232r::kPacketData || t >= latencyDue();
+}
+
+std::size_t Ft232rModel::takeInPacket(Duration t, uint8_t* out, std::size_t max) {
+    const std::size_t limit = settings_.usb.ideal ? max : std::min(max, ft232r::kPacketData);
+    const std::size_t n = std::min(limit, toHost_.size());
+    std::copy_n(toHost_.begin(), n, out);
+    toHost_.erase(toHost_.begin(), toHost_.begin() + static_cast<std::ptrdiff_t>(n));
+    lastIn_ = t;
+    if (!fromHost_.empty()) {
+        resume(t);  // room for samples again
+    }
+    return n;
 }
 
 TargetPins Ft232rModel::targetPins() const {
@@ -96,75 +286,23 @@ void Ft232rModel::updatePins() {
     driven_ = now;
     drivenValid_ = true;
     if (target_ != nullptr) {
-        target_->drive(now, syncTime());
+        target_->drive(now, time_);
     }
 }
 
 void Ft232rModel::enqueue(uint8_t byte) {
-    if (rx_.size() >= settings_.rxQueueCapacity) {
+    if (toHost_.size() >= toHostCapacity()) {
         ++counters_.rxOverrun;
         return;
     }
-    rx_.push_back(byte);
-}
-
-void Ft232rModel::write(std::span<const uint8_t> bytes) {
-    if (bytes.empty()) {
-        return;
-    }
-    const Duration start = syncTime();
-    if (mode_ == ChipMode::SyncBitBang) {
-        writeBitBang(bytes, start);
-    } else {
-        writeSerial(bytes, start);
-    }
-    counters_.wireTime += wire_ - start;
-    clock_.elapseTo(wire_);
-}
-
-void Ft232rModel::writeBitBang(std::span<const uint8_t> bytes, Duration start) {
-    // Synchronous bit-bang, one byte behind: at each tick the chip samples the pins (the state
-    // the previous byte left) into the receive queue, then drives the new byte.
-    const uint64_t rate = std::max<uint64_t>(sampleRate(), 1);
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-        enqueue(pinLevels());
-        latch_ = bytes[i];
-        driven_ = targetPins();
-        drivenValid_ = true;
-        if (target_ != nullptr) {
-            target_->drive(driven_, start + ticks(i, rate));
-        }
-    }
-    wire_ = start + ticks(bytes.size(), rate);
-}
-
-uint32_t Ft232rModel::frameBits() const {
-    const uint32_t parity = line_.parity == usb::FT_PARITY_NONE ? 0 : 1;
-    const uint32_t stop = line_.stopBits == usb::FT_STOP_BITS_2 ? 2 : 1;
-    return 1 + line_.wordLength + parity + stop;
-}
-
-void Ft232rModel::writeSerial(std::span<const uint8_t> bytes, Duration start) {
-    const uint32_t bits = frameBits();
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-        const UartByte sent{UartDirection::HostToTarget, bytes[i], line_.baudRate,
-                            start + ticks((i + 1) * bits, line_.baudRate)};
-        uartLog_.push(sent);
-        if (peer_ != nullptr) {
-            peer_->receiveFromHost(sent);
-        }
-        if (settings_.loopback) {
-            enqueue(bytes[i]);
-        }
-    }
-    wire_ = start + ticks(bytes.size() * bits, line_.baudRate);
+    toHost_.push_back(byte);
 }
 
 void Ft232rModel::receiveFrame(const mcs51::SerialFrame& frame) {
     if (!powered_ || mode_ != ChipMode::Serial) {
         return;
     }
-    // The log shows the wire, what the target sent; the queue gets what the receiver makes of it.
+    // The log shows the wire, what the target sent; the FIFO gets what the receiver makes of it.
     uartLog_.push({UartDirection::TargetToHost, static_cast<uint8_t>(frame.data),
                    static_cast<uint32_t>(std::lround(frame.bitRate)), frame.end()});
     receiver_.send(frame);
@@ -174,7 +312,7 @@ void Ft232rModel::receiveUntil(Duration t) {
     if (!powered_ || mode_ != ChipMode::Serial || receiver_.idle()) {
         return;
     }
-    const UartReceiver::Format format{.bitRate = static_cast<double>(line_.baudRate),
+    const UartReceiver::Format format{.bitRate = actualBaudRate(),
                                       .dataBits = line_.wordLength,
                                       .parity = line_.parity != usb::FT_PARITY_NONE};
     const uint16_t dataMask = static_cast<uint16_t>((1u << line_.wordLength) - 1);
@@ -191,60 +329,64 @@ void Ft232rModel::receiveFromTarget(std::span<const uint8_t> bytes, uint32_t bau
     if (!powered_ || mode_ != ChipMode::Serial) {
         return;
     }
-    const Duration t = syncTime();
     for (uint8_t byte : bytes) {
-        uartLog_.push({UartDirection::TargetToHost, byte, baud, t});
+        uartLog_.push({UartDirection::TargetToHost, byte, baud, time_});
         enqueue(byte);
     }
 }
 
-uint32_t Ft232rModel::read(uint8_t* out, uint32_t count, uint32_t limit) {
-    // Bytes still to come are waited for in steps, each taking its time on the clock, until
-    // enough are queued or the read time-out has passed. A read cut short by a fault is a read
-    // that timed out: it waits the whole time-out.
-    const Duration deadline = syncTime() + settings_.readTimeout;
-    while ((limit < count || rx_.size() < count) && wire_ < deadline) {
-        const Duration before = wire_;
-        wire_ = std::min(deadline, wire_ + settings_.readPollStep);
-        clock_.elapseTo(wire_);
-        advance();
-        counters_.readWaitTime += wire_ - before;
-    }
-    const auto take = static_cast<uint32_t>(std::min<std::size_t>({count, limit, rx_.size()}));
-    std::copy_n(rx_.begin(), take, out);
-    rx_.erase(rx_.begin(), rx_.begin() + take);
-    return take;
-}
-
 void Ft232rModel::purge(uint32_t mask) {
     if (mask & usb::FT_PURGE_RX) {
-        rx_.clear();
+        toHost_.clear();
     }
-    // FT_PURGE_TX: the model sends every byte during the write call, so nothing is pending.
+    if (mask & usb::FT_PURGE_TX) {
+        fromHost_.clear();
+    }
 }
 
 void Ft232rModel::resetDevice() {
-    rx_.clear();
+    purge(usb::FT_PURGE_RX | usb::FT_PURGE_TX);
 }
 
-bool Ft232rModel::baudRateAchievable(uint32_t baud) {
+uint32_t Ft232rModel::divisorEighths(uint32_t baud) {
     if (baud == 0) {
-        return false;
+        return 0;
     }
-    // Divisors in eighths: 16 (2.0) .. 131071 (16383.875), plus the special 3 MBd and 2 MBd.
-    const double eighths = std::clamp(std::round(24'000'000.0 / baud), 16.0, 131071.0);
-    for (double rate : {24'000'000.0 / eighths, 3'000'000.0, 2'000'000.0}) {
-        if (std::abs(rate - baud) <= 0.03 * baud) {
-            return true;
+    // The nearest of 3 MHz / (2 .. 16383.875 in eighths) and the special 3 MBd and 2 MBd.
+    const double wanted = baud;
+    const auto nearest = static_cast<uint32_t>(
+        std::clamp(std::round(static_cast<double>(ft232r::kEighthsPerSecond) / wanted),
+                   static_cast<double>(ft232r::kSmallestEighths),
+                   static_cast<double>(ft232r::kLargestEighths)));
+    uint32_t best = 0;
+    double bestError = ft232r::kBaudTolerance;
+    for (uint32_t eighths : {nearest, ft232r::kEighths3MBaud, ft232r::kEighths2MBaud}) {
+        const double rate = static_cast<double>(ft232r::kEighthsPerSecond) / eighths;
+        const double error = std::abs(rate - wanted) / wanted;
+        if (error <= bestError) {
+            best = eighths;
+            bestError = error;
         }
     }
-    return false;
+    return best;
+}
+
+double Ft232rModel::actualBaudRate() const {
+    return static_cast<double>(ft232r::kEighthsPerSecond) / eighths_;
+}
+
+uint64_t Ft232rModel::sampleRate() const {
+    return static_cast<uint64_t>(std::llround(actualBaudRate() * settings_.bitBangClockPerBaud));
 }
 
 bool Ft232rModel::setBaudRate(uint32_t baud) {
-    if (!baudRateAchievable(baud)) {
+    const uint32_t eighths = divisorEighths(baud);
+    if (eighths == 0) {
         return false;
     }
+    restartClock(std::max(time_, nextUnit()));
+    changeRate();
+    eighths_ = eighths;
     line_.baudRate = baud;
     return true;
 }
@@ -273,13 +415,16 @@ bool Ft232rModel::setFlowControl(uint16_t mode, uint8_t xon, uint8_t xoff) {
 }
 
 bool Ft232rModel::setBitMode(uint8_t mask, uint8_t mode) {
+    if (mode != usb::FT_BITMODE_RESET && mode != usb::FT_BITMODE_SYNC_BITBANG) {
+        return false;
+    }
+    restartClock(std::max(time_, nextUnit()));
+    changeRate();
     if (mode == usb::FT_BITMODE_RESET) {
         mode_ = ChipMode::Serial;
-    } else if (mode == usb::FT_BITMODE_SYNC_BITBANG) {
+    } else {
         mode_ = ChipMode::SyncBitBang;
         receiver_.clear();  // RXD becomes a data pin
-    } else {
-        return false;
     }
     mask_ = mask;
     updatePins();

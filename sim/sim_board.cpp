@@ -6,12 +6,114 @@
 
 namespace sim {
 
+namespace {
+// Longer stretches without a driver call are caught up in one go (runTo).
+constexpr Duration kLongStretch = std::chrono::seconds(1);
+}  // namespace
+
+// The vendor's driver on the bus: FT_Write's bytes go out, and while the device is open its
+// background reads take IN packets into the receive buffer. With a raw host it stands for the
+// time between that host's transfers, when nobody asks for anything.
+class SimBoard::DriverHost final : public UsbHost {
+  public:
+    enum class Until : uint8_t { Never, Sent, Received };
+
+    explicit DriverHost(SimBoard& board, Until until = Until::Never, std::size_t count = 0)
+        : board_(board), until_(until), count_(count) {}
+
+    std::size_t outPending() const override { return board_.pendingOut_.size(); }
+    void takeOut(uint8_t* to, std::size_t count) override {
+        auto& out = board_.pendingOut_;
+        std::copy_n(out.begin(), count, to);
+        out.erase(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(count));
+    }
+    std::size_t inRoom() const override {
+        const std::size_t capacity = board_.settings_.rxQueueCapacity;
+        const std::size_t held = board_.rx_.size();
+        if (!board_.readsInBackground() || held + ft232r::kPacketData > capacity) {
+            return 0;
+        }
+        return capacity - held;
+    }
+    void putIn(const uint8_t* data, std::size_t count, Duration) override {
+        board_.rx_.insert(board_.rx_.end(), data, data + count);
+    }
+    bool done() const override {
+        switch (until_) {
+            case Until::Sent:
+                return board_.pendingOut_.empty();
+            case Until::Received:
+                return board_.rx_.size() >= count_;
+            case Until::Never:
+                break;
+        }
+        return false;
+    }
+
+  private:
+    SimBoard& board_;
+    Until until_;
+    std::size_t count_;
+};
+
+namespace {
+
+// A raw host's bulk OUT transfer.
+class OutTransfer final : public UsbHost {
+  public:
+    explicit OutTransfer(std::span<const uint8_t> bytes) : bytes_(bytes) {}
+    std::size_t outPending() const override { return bytes_.size() - sent_; }
+    void takeOut(uint8_t* to, std::size_t count) override {
+        std::copy_n(bytes_.begin() + static_cast<std::ptrdiff_t>(sent_), count, to);
+        sent_ += count;
+    }
+    std::size_t inRoom() const override { return 0; }
+    void putIn(const uint8_t*, std::size_t, Duration) override {}
+    bool done() const override { return sent_ == bytes_.size(); }
+    std::size_t sent() const { return sent_; }
+
+  private:
+    std::span<const uint8_t> bytes_;
+    std::size_t sent_ = 0;
+};
+
+// A raw host's bulk IN transfer: whole packets with their status bytes until a short one.
+class InTransfer final : public UsbHost {
+  public:
+    InTransfer(uint8_t* data, std::size_t length) : data_(data), length_(length) {}
+    std::size_t outPending() const override { return 0; }
+    void takeOut(uint8_t*, std::size_t) override {}
+    std::size_t inRoom() const override { return done() ? 0 : ft232r::kPacketData; }
+    void putIn(const uint8_t* data, std::size_t count, Duration) override {
+        data_[got_] = ft232r::kModemStatus;
+        data_[got_ + 1] = ft232r::kLineStatus;
+        std::copy_n(data, count, data_ + got_ + ft232r::kStatusBytes);
+        got_ += ft232r::kStatusBytes + count;
+        dataBytes_ += count;
+        ended_ = count < ft232r::kPacketData;
+    }
+    bool done() const override { return ended_ || length_ - got_ < ft232r::kPacketSize; }
+    std::size_t got() const { return got_; }
+    std::size_t dataBytes() const { return dataBytes_; }
+
+  private:
+    uint8_t* data_;
+    std::size_t length_;
+    std::size_t got_ = 0;
+    std::size_t dataBytes_ = 0;
+    bool ended_ = false;
+};
+
+}  // namespace
+
 SimBoard::SimBoard(common::Clock& clock, std::unique_ptr<Target> target, BoardSettings settings)
     : clock_(clock),
       settings_(settings),
-      chip_(clock_, settings_, counters_),
+      chip_(settings_, counters_),
+      bus_(settings_, counters_),
       eeprom_(std::make_unique<Ft232rEeprom>()),
       callLog_(settings.logCapacity) {
+    bus_.skipTo(clock_.now());
     setTarget(std::move(target));
     enumerate();
 }
@@ -23,26 +125,31 @@ SimBoard::~SimBoard() {
 void SimBoard::enumerate() {
     enumeration_ = ++lastEnumeration_;
     opened_ = false;
-    bus_ = Bus::Present;
+    presence_ = Bus::Present;
     identity_ = readIdentity();
-    chip_.powerUp();
+    bus_.skipTo(clock_.now());
+    pendingOut_.clear();
+    rx_.clear();
+    chip_.powerUp(time());
     // The board is powered from the bus, and so is the target in its socket.
     if (at89::At89Chip* chip = at89Chip()) {
-        chip->powerUp(std::max(clock_.now(), chip_.wireTime()));
+        chip->powerUp(time());
     }
 }
 
 void SimBoard::leaveBus(Bus next) {
-    if (bus_ == Bus::Present) {
-        chip_.powerDown();
+    if (presence_ == Bus::Present) {
+        chip_.powerDown(time());
     }
+    pendingOut_.clear();
+    rx_.clear();
     enumeration_ = 0;
     opened_ = false;
-    bus_ = next;
+    presence_ = next;
 }
 
 void SimBoard::plug() {
-    if (bus_ != Bus::Present) {
+    if (presence_ != Bus::Present) {
         enumerate();
     }
 }
@@ -52,10 +159,10 @@ void SimBoard::unplug() {
 }
 
 bool SimBoard::present() {
-    if (bus_ == Bus::Cycling && clock_.now() >= returnAt_) {
+    if (presence_ == Bus::Cycling && clock_.now() >= returnAt_) {
         enumerate();
     }
-    return bus_ == Bus::Present;
+    return presence_ == Bus::Present;
 }
 
 uint64_t SimBoard::enumeration() {
@@ -65,7 +172,7 @@ uint64_t SimBoard::enumeration() {
 void SimBoard::cyclePort() {
     // The device re-enumerates as if unplugged and plugged in again, reloading its EEPROM.
     leaveBus(Bus::Cycling);
-    returnAt_ = std::max(clock_.now(), chip_.wireTime()) + settings_.cycleDelay;
+    returnAt_ = std::max(clock_.now(), time()) + settings_.cycleDelay;
 }
 
 UsbIdentity SimBoard::readIdentity() const {
@@ -90,13 +197,38 @@ usb::FtStatus SimBoard::openDevice() {
 void SimBoard::closeDevice(uint64_t enumeration) {
     if (enumeration != 0 && enumeration == this->enumeration()) {
         opened_ = false;
+        // The driver's buffers go with the handle; what the chip holds stays in it.
+        pendingOut_.clear();
+        rx_.clear();
     }
 }
 
-void SimBoard::advance() {
-    if (present()) {
-        chip_.advance();
+void SimBoard::runTo(Duration t) {
+    if (!present()) {
+        bus_.skipTo(t);  // off the bus nothing happens, the target stands still
+        return;
     }
+    if (readsInBackground() && pendingOut_.empty() && !chip_.busy() && t - time() > kLongStretch) {
+        // A long stretch in which the host only reads in the background (nobody calls the
+        // driver): chip and target catch up in one go, so that a running CPU costs no more than
+        // its catch-up limit, and what came in is in the driver's buffer as the background
+        // reads took it.
+        chip_.catchUp(t);
+        const std::deque<uint8_t> held = chip_.takeAll();
+        rx_.insert(rx_.end(), held.begin(), held.end());
+        bus_.skipTo(t);
+        return;
+    }
+    DriverHost host(*this);
+    bus_.run(chip_, host, t);
+}
+
+void SimBoard::runFor(Duration d) {
+    runTo(time() + d);
+}
+
+void SimBoard::advance() {
+    runTo(clock_.now());
 }
 
 usb::FtStatus SimBoard::write(std::span<const uint8_t> bytes, uint32_t* written) {
@@ -110,9 +242,14 @@ usb::FtStatus SimBoard::write(std::span<const uint8_t> bytes, uint32_t* written)
         count = std::min(count, *limit);
     }
     const uint32_t through = faults_.bytesBeforeUnplug(count);
-    chip_.write(bytes.first(through));
-    counters_.bytesWritten += through;
-    *written = through;
+    pendingOut_.assign(bytes.begin(), bytes.begin() + through);
+    DriverHost host(*this, DriverHost::Until::Sent);
+    bus_.run(chip_, host, time() + settings_.writeTimeout);
+    const auto sent = static_cast<uint32_t>(through - pendingOut_.size());
+    pendingOut_.clear();
+    counters_.bytesWritten += sent;
+    *written = sent;
+    settle();
     if (through < count) {
         unplug();
         return usb::FT_IO_ERROR;
@@ -123,9 +260,97 @@ usb::FtStatus SimBoard::write(std::span<const uint8_t> bytes, uint32_t* written)
 uint32_t SimBoard::read(uint8_t* out, uint32_t count) {
     ++counters_.readTransfers;
     const uint32_t limit = faults_.onReadTransfer().value_or(count);
-    const uint32_t taken = chip_.read(out, count, limit);
-    counters_.bytesRead += taken;
-    return taken;
+    const Duration start = time();
+    const Duration deadline = start + settings_.readTimeout;
+    if (limit < count) {
+        runTo(deadline);  // a read cut short is a read that timed out
+    } else {
+        DriverHost host(*this, DriverHost::Until::Received, count);
+        bus_.run(chip_, host, deadline);
+    }
+    const auto take = static_cast<uint32_t>(std::min<std::size_t>({count, limit, rx_.size()}));
+    std::copy_n(rx_.begin(), take, out);
+    rx_.erase(rx_.begin(), rx_.begin() + take);
+    if (take < count) {
+        counters_.readWaitTime += time() - start;
+    }
+    counters_.bytesRead += take;
+    settle();
+    return take;
+}
+
+void SimBoard::purge(uint32_t mask) {
+    // One request for each direction.
+    for (const uint32_t direction : {usb::FT_PURGE_RX, usb::FT_PURGE_TX}) {
+        if ((mask & direction) == 0) {
+            continue;
+        }
+        controlRequest([&](Ft232rModel& chip) {
+            chip.purge(direction);
+            (direction == usb::FT_PURGE_RX ? rx_ : pendingOut_).clear();
+            return true;
+        });
+    }
+}
+
+void SimBoard::resetDevice() {
+    controlRequest([this](Ft232rModel& chip) {
+        chip.resetDevice();
+        rx_.clear();
+        pendingOut_.clear();
+        return true;
+    });
+}
+
+SimBoard::Transfer SimBoard::bulkOut(std::span<const uint8_t> bytes, Duration timeout) {
+    advance();
+    Transfer result;
+    if (!present()) {
+        result.gone = true;
+        result.end = time();
+        return result;
+    }
+    const auto through =
+        static_cast<std::size_t>(faults_.bytesBeforeUnplug(static_cast<uint32_t>(bytes.size())));
+    OutTransfer host(bytes.first(through));
+    bus_.run(chip_, host, time() + timeout);
+    result.moved = host.sent();
+    result.timedOut = result.moved < through;
+    if (!bytes.empty()) {
+        ++counters_.writeTransfers;
+    }
+    counters_.bytesWritten += result.moved;
+    if (through < bytes.size() && !result.timedOut) {
+        unplug();
+        result.gone = true;
+    }
+    result.end = time();
+    return result;
+}
+
+SimBoard::Transfer SimBoard::bulkIn(uint8_t* data, std::size_t length, Duration timeout) {
+    advance();
+    Transfer result;
+    if (!present()) {
+        result.gone = true;
+        result.end = time();
+        return result;
+    }
+    InTransfer host(data, length);
+    bus_.run(chip_, host, time() + timeout);
+    result.moved = host.got();
+    result.timedOut = !host.done();
+    ++counters_.readTransfers;
+    counters_.bytesRead += host.dataBytes();
+    result.end = time();
+    return result;
+}
+
+Duration SimBoard::controlTransfer() {
+    advance();
+    runFor(settings_.usb.ideal ? Duration{} : settings_.usb.controlRequest);
+    ++counters_.controlRequests;
+    return time();
 }
 
 void SimBoard::setTarget(std::unique_ptr<Target> target) {
@@ -163,8 +388,24 @@ void SimBoard::connectUartPeer(UartPeer* peer) {
 }
 
 void SimBoard::sendToHost(std::span<const uint8_t> bytes, uint32_t baud) {
-    if (present()) {
+    if (!present()) {
+        return;
+    }
+    if (!readsInBackground()) {
         chip_.receiveFromTarget(bytes, baud);
+        return;
+    }
+    // The driver's background reads have taken what the chip held and then these, a FIFO's
+    // worth at a time.
+    const auto drain = [this] {
+        const std::deque<uint8_t> held = chip_.takeAll();
+        rx_.insert(rx_.end(), held.begin(), held.end());
+    };
+    drain();
+    const std::size_t chunk = std::max<std::size_t>(settings_.toHostFifo, 1);
+    for (std::size_t at = 0; at < bytes.size(); at += chunk) {
+        chip_.receiveFromTarget(bytes.subspan(at, std::min(chunk, bytes.size() - at)), baud);
+        drain();
     }
 }
 

@@ -1,20 +1,33 @@
 #pragma once
-// The simulated programming board: the FT232R model, the target in its socket, the
-// configuration EEPROM, the UART to the target, fault switches and counters. The board sits on
-// one clock; every driver call brings the modelled wire up to the clock's time (advance()), and
-// every transfer ends only when the clock has reached the wire's time (Clock::elapseTo: a
-// manual clock moves on, the steady clock waits), so the wire never runs ahead of the clock. A
-// target that runs its own program catches up at each driver call, so with the steady clock it
-// keeps pace with real time as the program polls the driver, and with a manual clock it runs
-// exactly as far as the test moves the clock.
+// The simulated programming board: the FT232R model on its full-speed USB link, the target in
+// its socket, the configuration EEPROM, the UART to the target, fault switches and counters.
+//
+// Time: the board sits on one clock and keeps its own modelled time (time()), which the bus
+// and the chip have reached. Every driver call first brings the board up to the clock's time
+// (advance()); a call that moves bytes runs the bus until its bytes are through and then waits
+// for the clock to get there (Clock::elapseTo: a manual clock moves on, the steady clock waits
+// in real time), so nothing on the wire happens before its time and a wait of the host's is a
+// gap the target sees. A target that runs its own program catches up as the board's time
+// passes, so with the steady clock it keeps pace with real time, and with a manual clock it
+// runs exactly as far as the test moves the clock.
+//
+// Who is on the USB side:
+// - the vendor's driver (SimDriver, the default): while the device is open it keeps asking for
+//   IN packets in the background into its receive buffer (settings().rxQueueCapacity), and
+//   FT_Write returns once the chip has taken every byte (the last ones may still be in its
+//   from-host FIFO);
+// - a raw host (the libusb stand-in), which makes its own bulk and control transfers: IN
+//   packets move only during its bulkIn calls.
 //
 // A target that also implements UartPeer is connected to the chip's UART when it is put in
 // the socket. An AT89 in the socket is powered from the bus with the board: each arrival on
 // the bus is its power-on reset, and it stands still while the board is off the bus. The board
 // comes with a factory-fresh configuration EEPROM (Ft232rEeprom).
 
+#include <deque>
 #include <memory>
 #include <span>
+#include <utility>
 
 #include "common/clock.h"
 #include "sim/at89/at89_chip.h"
@@ -29,11 +42,14 @@
 #include "sim/ft_call.h"
 #include "sim/target.h"
 #include "sim/uart_peer.h"
+#include "sim/usb_bus.h"
 
 namespace sim {
 
 class SimBoard final : private UartToHost {
   public:
+    enum class Host : uint8_t { VendorDriver, Raw };
+
     // The board starts plugged in, with `target` in the socket (null: empty). The clock must
     // outlive the board.
     explicit SimBoard(common::Clock& clock, std::unique_ptr<Target> target = nullptr,
@@ -57,13 +73,56 @@ class SimBoard final : private UartToHost {
     usb::FtStatus openDevice();
     void closeDevice(uint64_t enumeration);  // releases the open of that arrival, if current
 
-    // Brings the target and the UART up to the clock's time; the driver calls it first in
-    // every call. Nothing happens while the board is off the bus.
-    void advance();
+    // Who drives the USB side (see above); the vendor's driver unless a raw host takes over.
+    void setHost(Host host) { host_ = host; }
+    Host host() const { return host_; }
 
-    // Data path of the open device, with the fault switches and counters applied.
+    // Brings the board up to the clock's time; the driver calls it first in every call.
+    // Nothing happens on the wire while the board is off the bus.
+    void advance();
+    // How far modelled time has got on the board: the clock's time, or a little later while the
+    // packet of a transfer that has just ended is still on the bus.
+    Duration time() const { return bus_.time(); }
+
+    // The vendor driver's data path on the open device, with the fault switches and counters
+    // applied. A write returns once the chip has taken the bytes (or after the write time-out
+    // with the count that went); a read once the receive buffer holds `count` bytes, or after
+    // the read time-out with what there is.
     usb::FtStatus write(std::span<const uint8_t> bytes, uint32_t* written);
     uint32_t read(uint8_t* out, uint32_t count);
+    // The vendor driver's receive buffer (FT_GetQueueStatus).
+    uint32_t queueLength() const { return static_cast<uint32_t>(rx_.size()); }
+    // FT_Purge: the driver's buffers and the chip's FIFOs of those directions.
+    void purge(uint32_t mask);
+    // A vendor control request: takes its time on the bus (the background reads go on), then
+    // the chip acts on it (`act` gets the chip) when it ends.
+    template <class Act>
+    auto controlRequest(Act&& act, uint32_t requests = 1) {
+        runFor(settings_.usb.ideal ? Duration{} : requests * settings_.usb.controlRequest);
+        counters_.controlRequests += requests;
+        auto result = std::forward<Act>(act)(chip_);
+        settle();
+        return result;
+    }
+    // FT_ResetDevice: the chip's reset request; the driver's buffers are emptied with its FIFOs.
+    void resetDevice();
+
+    // A raw host's transfers. They run the bus from time() and end at their `end`, which the
+    // caller waits for on the clock (it may let other threads in meanwhile). bulkOut hands
+    // bytes to the chip until all went or the time-out passed (the chip NAKs while its FIFOs
+    // are full); an unplug fault takes the device off the bus at its byte (gone). bulkIn asks
+    // for IN packets until one is short or `length` has no room for another, or the time-out:
+    // each packet comes with its 2 status bytes, as on the bus. controlTransfer costs a control
+    // request's time.
+    struct Transfer {
+        std::size_t moved = 0;
+        bool timedOut = false;
+        bool gone = false;
+        Duration end{};
+    };
+    Transfer bulkOut(std::span<const uint8_t> bytes, Duration timeout);
+    Transfer bulkIn(uint8_t* data, std::size_t length, Duration timeout);
+    Duration controlTransfer();
 
     // The target socket; null is an empty socket (MISO floats high).
     void setTarget(std::unique_ptr<Target> target);
@@ -78,7 +137,10 @@ class SimBoard final : private UartToHost {
     at89::At89Chip* at89Chip() { return targetAs<at89::At89Chip>(); }
 
     // The UART to the target. An explicit peer is not owned: it must outlive the board or be
-    // disconnected (null) first. sendToHost puts characters on RXD.
+    // disconnected (null) first. sendFrameToHost puts a character on RXD. sendToHost is a
+    // shortcut for characters that have come in by now: with the vendor's driver and the
+    // device open they are in its receive buffer (its background reads took them), otherwise
+    // in the chip's to-host FIFO, as far as it has room (the rest counts as an overrun).
     void setUartPeer(UartPeer* peer);
     void sendToHost(std::span<const uint8_t> bytes, uint32_t baud) override;
     void sendFrameToHost(const mcs51::SerialFrame& frame) override;
@@ -108,23 +170,36 @@ class SimBoard final : private UartToHost {
 
   private:
     enum class Bus : uint8_t { Absent, Present, Cycling };
+    class DriverHost;
 
     void enumerate();
     void leaveBus(Bus next);
     void connectUartPeer(UartPeer* peer);
     UsbIdentity readIdentity() const;
+    // Runs the bus with the vendor's driver (or an idle raw host) for d, or to t.
+    void runFor(Duration d);
+    void runTo(Duration t);
+    // The caller goes on once the clock has reached the board's time.
+    void settle() { clock_.elapseTo(time()); }
+    bool readsInBackground() const { return host_ == Host::VendorDriver && opened_; }
 
     common::Clock& clock_;
     BoardSettings settings_;
     BoardCounters counters_;
     BoardFaults faults_;
     Ft232rModel chip_;
+    UsbBus bus_;
     std::unique_ptr<Target> target_;
     std::unique_ptr<ConfigEeprom> eeprom_;
     UartPeer* peer_ = nullptr;
     BoundedLog<CallRecord> callLog_;
 
-    Bus bus_ = Bus::Absent;
+    Host host_ = Host::VendorDriver;
+    // The vendor's driver: what FT_Write has not yet handed to the chip, and its receive buffer.
+    std::deque<uint8_t> pendingOut_;
+    std::deque<uint8_t> rx_;
+
+    Bus presence_ = Bus::Absent;
     Duration returnAt_{};
     uint64_t enumeration_ = 0;
     uint64_t lastEnumeration_ = 0;

@@ -12,6 +12,9 @@ namespace {
 // Handle numbers look like aligned addresses but are only keys of the table.
 constexpr uint64_t kFirstHandle = 0x5100;
 constexpr uint64_t kHandleStep = 0x10;
+// The driver reads and writes the configuration EEPROM a 16-bit word per control request: 64
+// of them for the FT232R's 128 bytes.
+constexpr auto kEepromWords = static_cast<uint32_t>(Ft232rEeprom::kSize / 2);
 
 uint64_t numberOf(usb::FtHandle handle) {
     return reinterpret_cast<std::uintptr_t>(handle);
@@ -292,14 +295,19 @@ usb::FtStatus SimDriver::Write(usb::FtHandle handle, const void* buffer, uint32_
 
 usb::FtStatus SimDriver::ResetDevice(usb::FtHandle handle) {
     return onHandle(FtCall::ResetDevice, handle, {}, [&](CallRecord&, SimBoard& board) {
-        board.chip().resetDevice();
+        board.resetDevice();
         return usb::FT_OK;
     });
 }
 
 usb::FtStatus SimDriver::SetBaudRate(usb::FtHandle handle, uint32_t baudRate) {
     return onHandle(FtCall::SetBaudRate, handle, {baudRate}, [&](CallRecord&, SimBoard& board) {
-        return board.chip().setBaudRate(baudRate) ? usb::FT_OK : usb::FT_INVALID_BAUD_RATE;
+        // The driver refuses a rate the divider cannot make without asking the chip.
+        if (!Ft232rModel::baudRateAchievable(baudRate)) {
+            return usb::FT_INVALID_BAUD_RATE;
+        }
+        board.controlRequest([&](Ft232rModel& chip) { return chip.setBaudRate(baudRate); });
+        return usb::FT_OK;
     });
 }
 
@@ -307,7 +315,9 @@ usb::FtStatus SimDriver::SetDataCharacteristics(usb::FtHandle handle, uint8_t wo
                                                 uint8_t stopBits, uint8_t parity) {
     return onHandle(FtCall::SetDataCharacteristics, handle, {wordLength, stopBits, parity},
                     [&](CallRecord&, SimBoard& board) {
-                        return board.chip().setDataCharacteristics(wordLength, stopBits, parity)
+                        return board.controlRequest([&](Ft232rModel& chip) {
+                            return chip.setDataCharacteristics(wordLength, stopBits, parity);
+                        })
                                    ? usb::FT_OK
                                    : usb::FT_INVALID_PARAMETER;
                     });
@@ -317,14 +327,16 @@ usb::FtStatus SimDriver::SetFlowControl(usb::FtHandle handle, uint16_t mode, uin
                                         uint8_t xoff) {
     return onHandle(
         FtCall::SetFlowControl, handle, {mode, xon, xoff}, [&](CallRecord&, SimBoard& board) {
-            return board.chip().setFlowControl(mode, xon, xoff) ? usb::FT_OK
-                                                                : usb::FT_INVALID_PARAMETER;
+            return board.controlRequest(
+                       [&](Ft232rModel& chip) { return chip.setFlowControl(mode, xon, xoff); })
+                       ? usb::FT_OK
+                       : usb::FT_INVALID_PARAMETER;
         });
 }
 
 usb::FtStatus SimDriver::Purge(usb::FtHandle handle, uint32_t mask) {
     return onHandle(FtCall::Purge, handle, {mask}, [&](CallRecord&, SimBoard& board) {
-        board.chip().purge(mask);
+        board.purge(mask);
         return usb::FT_OK;
     });
 }
@@ -335,7 +347,7 @@ usb::FtStatus SimDriver::GetQueueStatus(usb::FtHandle handle, uint32_t* rxBytes)
                         if (rxBytes == nullptr) {
                             return usb::FT_INVALID_PARAMETER;
                         }
-                        *rxBytes = board.chip().queueLength();
+                        *rxBytes = board.queueLength();
                         r.result = *rxBytes;
                         return usb::FT_OK;
                     });
@@ -343,7 +355,11 @@ usb::FtStatus SimDriver::GetQueueStatus(usb::FtHandle handle, uint32_t* rxBytes)
 
 usb::FtStatus SimDriver::SetBitMode(usb::FtHandle handle, uint8_t mask, uint8_t mode) {
     return onHandle(FtCall::SetBitMode, handle, {mask, mode}, [&](CallRecord&, SimBoard& board) {
-        return board.chip().setBitMode(mask, mode) ? usb::FT_OK : usb::FT_INVALID_PARAMETER;
+        if (mode != usb::FT_BITMODE_RESET && mode != usb::FT_BITMODE_SYNC_BITBANG) {
+            return usb::FT_INVALID_PARAMETER;
+        }
+        board.controlRequest([&](Ft232rModel& chip) { return chip.setBitMode(mask, mode); });
+        return usb::FT_OK;
     });
 }
 
@@ -361,7 +377,11 @@ usb::FtStatus SimDriver::EE_Read(usb::FtHandle handle, usb::FtProgramData* data)
                             return usb::FT_INVALID_PARAMETER;
                         }
                         ConfigEeprom* eeprom = board.configEeprom();
-                        return eeprom ? eeprom->read(data) : usb::FT_EEPROM_NOT_PRESENT;
+                        if (eeprom == nullptr) {
+                            return usb::FT_EEPROM_NOT_PRESENT;
+                        }
+                        return board.controlRequest(
+                            [&](Ft232rModel&) { return eeprom->read(data); }, kEepromWords);
                     });
 }
 
@@ -372,7 +392,11 @@ usb::FtStatus SimDriver::EE_Program(usb::FtHandle handle, usb::FtProgramData* da
                             return usb::FT_INVALID_PARAMETER;
                         }
                         ConfigEeprom* eeprom = board.configEeprom();
-                        return eeprom ? eeprom->program(data) : usb::FT_EEPROM_NOT_PRESENT;
+                        if (eeprom == nullptr) {
+                            return usb::FT_EEPROM_NOT_PRESENT;
+                        }
+                        return board.controlRequest(
+                            [&](Ft232rModel&) { return eeprom->program(data); }, kEepromWords);
                     });
 }
 

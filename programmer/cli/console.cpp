@@ -14,12 +14,17 @@ constexpr int kBarWidth = 30;
 constexpr std::string_view kProgram = "vornik-cli";
 }  // namespace
 
-Console::Console(std::FILE* out, std::FILE* err, bool quiet)
+Console::Console(std::FILE* out, std::FILE* err, bool quiet, std::string prefix)
     : out_(out),
       err_(err),
       received_(out),
       quiet_(quiet),
-      progressOnTerminal_(RedrawsInPlace(err)) {}
+      prefix_(std::move(prefix)),
+      progressOnTerminal_(err != nullptr && prefix_.empty() && RedrawsInPlace(err)) {}
+
+bool Console::resultsOnTerminal() const {
+    return out_ != nullptr && IsTerminal(out_);
+}
 
 Console::~Console() {
     clearProgress();
@@ -28,16 +33,19 @@ Console::~Console() {
 void Console::line(std::FILE* stream, std::string_view a, std::string_view b, std::string_view c) {
     clearProgress();
     std::string text;
-    text.reserve(a.size() + b.size() + c.size() + 2);
+    text.reserve(prefix_.size() + a.size() + b.size() + c.size() + 2);
     if (stream == out_ && outMidLine_) {
         text.push_back('\n');
         outMidLine_ = false;
     }
-    text.append(a).append(b).append(c).push_back('\n');
+    text.append(prefix_).append(a).append(b).append(c).push_back('\n');
     write(stream, text);
 }
 
 void Console::write(std::FILE* stream, std::string_view text) {
+    if (stream == nullptr) {
+        return;
+    }
     errno = 0;
     if (!WriteText(stream, text)) {
         NoteOutputLost(errno);
@@ -45,6 +53,7 @@ void Console::write(std::FILE* stream, std::string_view text) {
 }
 
 void Console::result(std::string_view operation, std::string_view outcome) {
+    results_.push_back({std::string(operation), std::string(outcome)});
     line(out_, operation, ": ", outcome);
 }
 
@@ -105,6 +114,7 @@ void Console::progress(int kind, uint32_t percent) {
         return;
     }
     lastStep_ = quarter;
+    text.insert(0, prefix_);
     text.append(std::to_string(quarter)).append("%\n");
     write(err_, text);
 }
@@ -112,7 +122,7 @@ void Console::progress(int kind, uint32_t percent) {
 void Console::terminalOutput(std::string_view utf8) {
     clearProgress();
     errno = 0;
-    if (!received_.Write(utf8)) {
+    if (out_ != nullptr && !received_.Write(utf8)) {
         NoteOutputLost(errno);
     }
     if (!utf8.empty()) {

@@ -1,13 +1,14 @@
 #include "programmer/cli/image_files.h"
 
 #include <algorithm>
+#include <memory>
 
 #include "programmer/cli/cli_options.h"
 #include "programmer/cli/image_reading.h"
 #include "programmer/cli/output_files.h"
 #include "programmer/core/test_program.h"
+#include "programmer/formats/image_reader.h"
 #include "programmer/hex/intel_hex_file.h"
-#include "programmer/hex/intel_hex_writer.h"
 #include "programmer/isp/memory_operations.h"
 
 namespace cli {
@@ -42,8 +43,11 @@ bool ImageInput::Read(programmer::MemoryImage& image, Console& console, bool rep
         const std::string name(source_.source);
         console.step("reading " + name);
         WatchingSink sink(image, furthest_);
-        hex::IntelHexReader reader(image.sizeBytes(), source_.kind, sink);
-        result_ = ReadImageFile(name, reader);
+        const std::unique_ptr<formats::ImageReader> reader = formats::MakeImageReader(
+            source_.format,
+            {.addressLimit = image.sizeBytes(), .kind = source_.kind, .offset = source_.offset},
+            sink);
+        result_ = ReadImageFile(name, *reader, &fileError_);
         loaded_ = image;
     }
     return Load(image, console, report);
@@ -59,15 +63,17 @@ bool ImageInput::Load(programmer::MemoryImage& image, Console& console, bool rep
         }
         return true;
     }
-    // The loader tests each record against the limit before its checksum, so the first record
-    // beyond the smaller limit, if it came before the read ended, is where the load fails.
+    // Each reader announces a record once nothing but the limit can refuse it, so the first
+    // record beyond the smaller limit, if it came before the read ended, is where the load fails.
     const uint32_t limit = image.sizeBytes();
     const auto beyond = std::find_if(furthest_.begin(), furthest_.end(),
                                      [&](const RecordEnd& r) { return r.end > limit; });
     if (beyond != furthest_.end()) {
         hex::LoadResult refused;
         refused.outcome = hex::LoadOutcome::Error;
-        refused.message = hex::AddressLimitMessage(source_.kind, beyond->line);
+        refused.message = formats::AddressLimitMessage(
+            source_.format, {.addressLimit = limit, .kind = source_.kind, .offset = source_.offset},
+            beyond->line);
         refused.line = beyond->line;
         return Take(refused, image, console, report);
     }
@@ -107,6 +113,9 @@ bool ImageInput::Take(const hex::LoadResult& result, programmer::MemoryImage& im
             image.reset("FF");
             if (result.line > 0) {
                 console.error(name + ":" + std::to_string(result.line), result.message);
+            } else if (!fileError_) {
+                // A raw binary file has no lines; its text names the position.
+                console.error(name, result.message);
             } else {
                 console.error(result.message);
             }
@@ -127,8 +136,9 @@ std::string CannotWriteText(std::string_view file, std::string_view reason) {
     return "Soubor nelze zapsat: " + std::string(file) + " (" + std::string(reason) + ")";
 }
 
-bool WriteHexFile(std::string_view file, std::span<const uint8_t> bytes, Console& console) {
-    const std::string reason = WriteWholeFile(file, hex::WriteIntelHex(bytes));
+bool WriteImageFile(std::string_view file, std::span<const uint8_t> bytes,
+                    formats::ImageFormat format, Console& console) {
+    const std::string reason = WriteWholeFile(file, formats::WriteImage(format, bytes));
     if (!reason.empty()) {
         console.error(CannotWriteText(file, reason));
         return false;

@@ -5,13 +5,15 @@
 
 #include <string>
 
-#include "programmer/hex/intel_hex_reader.h"
+#include "programmer/formats/image_reader.h"
 
 namespace cli {
 
 // Feeds the file named `name` (UTF-8) to the reader until the load ends or the file does; the
 // loader's outcome, or why the file could not be opened or read ("Soubor nelze otevřít: NAME
-// (the system's reason)"). Throws Interrupted between the pieces and while waiting for them.
-hex::LoadResult ReadImageFile(const std::string& name, hex::IntelHexReader& reader);
+// (the system's reason)"), which *fileError tells from the loader's. Throws Interrupted between
+// the pieces and while waiting for them.
+hex::LoadResult ReadImageFile(const std::string& name, formats::ImageReader& reader,
+                              bool* fileError);
 
 }  // namespace cli

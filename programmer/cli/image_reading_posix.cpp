@@ -31,7 +31,9 @@ hex::LoadResult FileError(std::string_view text, std::string_view name, int erro
 
 }  // namespace
 
-hex::LoadResult ReadImageFile(const std::string& name, hex::IntelHexReader& reader) {
+hex::LoadResult ReadImageFile(const std::string& name, formats::ImageReader& reader,
+                              bool* fileError) {
+    *fileError = true;
     FileDescriptor fd;
     // Opening a FIFO waits for its writer; a signal ends the wait.
     while (!fd.valid()) {
@@ -62,6 +64,7 @@ hex::LoadResult ReadImageFile(const std::string& name, hex::IntelHexReader& read
             break;
         }
     }
+    *fileError = false;
     return reader.finish();
 }
 

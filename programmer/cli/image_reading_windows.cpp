@@ -35,7 +35,9 @@ struct OpenFile {
 
 }  // namespace
 
-hex::LoadResult ReadImageFile(const std::string& name, hex::IntelHexReader& reader) {
+hex::LoadResult ReadImageFile(const std::string& name, formats::ImageReader& reader,
+                              bool* fileError) {
+    *fileError = true;
     ThrowIfInterrupted();
     const OpenFile file{CreateFileW(common::PathFromUtf8(name).c_str(), GENERIC_READ,
                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
@@ -59,6 +61,7 @@ hex::LoadResult ReadImageFile(const std::string& name, hex::IntelHexReader& read
             break;
         }
     }
+    *fileError = false;
     return reader.finish();
 }
 

@@ -25,6 +25,7 @@ constexpr int kStandardInput = 0;
 
 int main(int argc, char** argv) {
     using cli::ExitStatus;
+    using common::EnvironmentValue;
     const cli::StandardStreams streams;
     const std::vector<std::string> utf8Args = cli::Utf8Arguments(argc, argv);
     const std::vector<std::string_view> args(utf8Args.begin(), utf8Args.end());
@@ -41,11 +42,11 @@ int main(int argc, char** argv) {
         cli::Console console(stdout, stderr, options.quiet);
         const cli::InterruptSignals signals;
         try {
-            return cli::ToInt(cli::RunJob(options,
-                                          {common::EnvironmentValue("VORNIK_DRIVER"),
-                                           common::EnvironmentValue("VORNIK_SIM_TARGET"),
-                                           common::EnvironmentValue("VORNIK_SIM_FAULT")},
-                                          console, kStandardInput));
+            return cli::ToInt(cli::RunJob(
+                options,
+                {EnvironmentValue("VORNIK_DRIVER"), EnvironmentValue("VORNIK_SIM_TARGET"),
+                 EnvironmentValue("VORNIK_SIM_FAULT"), EnvironmentValue("VORNIK_SIM_BOARDS")},
+                console, kStandardInput));
         } catch (const cli::UsageError& e) {
             console.error(e.what());
             return cli::ToInt(ExitStatus::Usage);

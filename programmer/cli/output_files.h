@@ -25,6 +25,10 @@ std::string WhyNotWritable(std::string_view file);
 // Writes the whole text; the system's reason when that failed, else empty.
 std::string WriteWholeFile(std::string_view file, std::string_view text);
 
+// The file name with the tag before its extension, for one file per board: "flash.hex" and
+// "SIM00002" give "flash-SIM00002.hex". An empty tag leaves the name as it is.
+std::string TaggedPath(std::string_view file, std::string_view tag);
+
 // Both name one existing regular file, by its device and inode (on Windows its volume and file
 // index; links included).
 bool SameRegularFile(std::string_view a, std::string_view b);

@@ -27,6 +27,8 @@ class StandardStreams {
     std::unique_ptr<Saved> saved_;
 };
 
+// True when the stream is a terminal (a console on Windows).
+bool IsTerminal(std::FILE* stream);
 // True when the stream is a terminal that redraws a line in place (CR, ESC [K).
 bool RedrawsInPlace(std::FILE* stream);
 

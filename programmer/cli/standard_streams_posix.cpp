@@ -20,8 +20,12 @@ struct StandardStreams::Saved {};
 StandardStreams::StandardStreams() = default;
 StandardStreams::~StandardStreams() = default;
 
-bool RedrawsInPlace(std::FILE* stream) {
+bool IsTerminal(std::FILE* stream) {
     return isatty(fileno(stream)) != 0;
+}
+
+bool RedrawsInPlace(std::FILE* stream) {
+    return IsTerminal(stream);
 }
 
 bool WriteText(std::FILE* stream, std::string_view text) {

@@ -89,6 +89,11 @@ StandardStreams::~StandardStreams() {
     }
 }
 
+bool IsTerminal(std::FILE* stream) {
+    DWORD mode = 0;
+    return GetConsoleMode(HandleOf(stream), &mode) != 0;
+}
+
 bool RedrawsInPlace(std::FILE* stream) {
     DWORD mode = 0;
     return GetConsoleMode(HandleOf(stream), &mode) != 0 &&

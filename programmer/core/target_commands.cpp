@@ -65,9 +65,24 @@ std::string UserSignatureWrite::FailureMessage() const {
             return {};
         case Outcome::TransferFailed:
             return std::string(kUserSignWriteFailed);
-        case Outcome::NotConfirmed:
-            return std::string(kUserSignWriteFailed) + " Zápis bajtu na adrese " +
-                   UserSignatureCellText(address) + "H se nepodařilo ověřit.";
+        case Outcome::NotConfirmed: {
+            std::string text = std::string(kUserSignWriteFailed) + " Zápis bajtu na adrese " +
+                               UserSignatureCellText(address) + "H se nepodařilo ověřit";
+            // A write cycle stores old AND new: a bit already programmed (0) stays 0. Only a
+            // chip erase sets it again, and on the AT89S8253 it erases the user signature only
+            // while the User Sign fuse allows user-signature writes. A chip still writing
+            // answers with bit 7 complemented (DATA polling), so a difference in bit 7 alone
+            // tells nothing.
+            const bool bitsOnlyCleared = (stored & static_cast<uint8_t>(~wanted)) == 0;
+            const bool stillWriting = (stored ^ wanted) == 0x80;
+            if (!bitsOnlyCleared || stillWriting) {
+                return text + ".";
+            }
+            return text + ": čip vrací " + UserSignatureCellText(stored) + "H místo " +
+                   UserSignatureCellText(wanted) +
+                   "H. Zápis bity jen nuluje; naprogramované bity (0) vrátí na 1 jen vymazání "
+                   "čipu, a to při zapnuté pojistce User Sign.";
+        }
     }
     return {};
 }
@@ -84,15 +99,17 @@ UserSignatureWrite WriteUserSignature(isp::IspLink& link,
         // While the cycle runs, a read gives bit 7 complemented (DATA polling); the whole byte
         // shows only once it is written. A chip that ignored the write keeps the old byte.
         bool confirmed = false;
+        uint8_t last = 0;
         for (int read = 0; read < kUserSignatureConfirmReads && !confirmed; ++read) {
             const std::optional<uint8_t> stored = ReadUserSignatureByte(link, a);
             if (!stored) {
                 return {Outcome::TransferFailed, a};
             }
+            last = *stored;
             confirmed = *stored == value;
         }
         if (!confirmed) {
-            return {Outcome::NotConfirmed, a};
+            return {Outcome::NotConfirmed, a, value, last};
         }
     }
     return {};

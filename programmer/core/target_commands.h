@@ -50,11 +50,14 @@ struct UserSignatureWrite {
     };
     Outcome outcome = Outcome::Written;
     uint8_t address = 0;  // where it stopped, unless Written
+    uint8_t wanted = 0;   // NotConfirmed: the byte written there
+    uint8_t stored = 0;   // NotConfirmed: what the last read gave instead
 
     bool ok() const { return outcome == Outcome::Written; }
     explicit operator bool() const { return ok(); }
     // The error text of the failure, with the address of a byte that did not read back as
-    // written; empty when written.
+    // written and, when what the chip holds is the written byte with bits missing, why: a write
+    // only clears bits; empty when written.
     std::string FailureMessage() const;
 };
 

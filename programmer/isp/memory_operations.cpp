@@ -26,13 +26,15 @@ class PollPlan {
     // Polls after the write in its own exchange. The last answer (at kAnswerOffset into its
     // instruction) comes once the longest cycle has passed at the link's rate, with a quarter
     // more for a link that runs faster than the exchanges it was timed on.
-    uint32_t polls() const {
+    // At most `room` polls, as many as one exchange holds beside the write.
+    uint32_t polls(int32_t room) const {
+        const uint32_t most = static_cast<uint32_t>(room / kSamplesPerInstruction);
         if (rate_ == nullptr) {
-            return fixed_ + extra_;
+            return std::min(most, fixed_ + extra_);
         }
         const double samples =
-            Seconds() * std::min(kNominalSampleRate, 1.25 * rate_->samplesPerSecond());
-        return PollsFor(samples) + extra_;
+            Seconds() * std::min(kNominalSampleRate, 1.1 * rate_->samplesPerSecond());
+        return std::min(most, PollsFor(samples) + extra_);
     }
     // A write took `exchanges` re-poll exchanges of `perExchange` polls: the chip is slower than
     // the plan, and later writes get those polls too in their own exchange. (Time passed in the
@@ -76,7 +78,7 @@ struct ByteWrites {
     uint32_t polls = 0;
 
     int32_t size() {
-        polls = plan.polls();
+        polls = plan.polls(kExchangeLimit - kSamplesPerInstruction);
         return static_cast<int32_t>(1 + polls) * kSamplesPerInstruction;
     }
     bool holdsData(uint32_t a) const {
@@ -108,9 +110,9 @@ struct PageWrites {
     uint32_t polls = 0;
 
     int32_t size() {
-        polls = plan.polls();
-        return static_cast<int32_t>(3 + pageSize) * kSamplesPerByte +
-               static_cast<int32_t>(polls) * kSamplesPerInstruction;
+        const auto pageFrame = static_cast<int32_t>(3 + pageSize) * kSamplesPerByte;
+        polls = plan.polls(kExchangeLimit - pageFrame);
+        return pageFrame + static_cast<int32_t>(polls) * kSamplesPerInstruction;
     }
     bool holdsData(uint32_t q) const {
         const uint32_t rows = pageSize / MemoryImage::kColumns;

@@ -16,6 +16,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QValidator>
+#include <functional>
 
 #include "programmer/core/windows1250.h"
 #include "programmer/tools/form_widgets.h"
@@ -28,14 +29,54 @@ constexpr std::array<const char*, 6> kBaudButtonNames{
     "Baudrate300_RadioButton",  "Baudrate600_RadioButton",  "Baudrate1200_RadioButton",
     "Baudrate2400_RadioButton", "Baudrate4800_RadioButton", "Baudrate9600_RadioButton"};
 
-// Only text that the line's character set can carry gets into the send field.
+// Only text that the line's character set can carry gets into the send field: of a pasted or
+// typed text the characters without a Windows-1250 byte are left out, and the window is told
+// which, to say so once the edit is done.
 class Windows1250Validator final : public QValidator {
   public:
-    using QValidator::QValidator;
-    State validate(QString& input, int&) const override {
-        return IsWindows1250Text(input.toStdU16String()) ? Acceptable : Invalid;
+    Windows1250Validator(std::function<void(const QString&)> onDropped, QObject* parent)
+        : QValidator(parent), onDropped_(std::move(onDropped)) {}
+
+    State validate(QString& input, int& position) const override {
+        QString kept;
+        QString dropped;
+        int keptBeforeCursor = 0;
+        for (int i = 0; i < input.size(); ++i) {
+            // A character beyond UTF-16's first plane comes as a surrogate pair; Windows-1250 has
+            // none of them, and both halves go together.
+            if (EncodeWindows1250(input[i].unicode())) {
+                kept += input[i];
+                keptBeforeCursor += i < position ? 1 : 0;
+            } else {
+                dropped += input[i];
+            }
+        }
+        if (!dropped.isEmpty()) {
+            input = kept;
+            position = keptBeforeCursor;
+            onDropped_(dropped);
+        }
+        return Acceptable;
     }
+
+  private:
+    std::function<void(const QString&)> onDropped_;
 };
+
+// "„😀“, „★“": each dropped character quoted.
+QString Quoted(const QString& characters) {
+    QStringList quoted;
+    for (int i = 0; i < characters.size(); ++i) {
+        const int length = characters[i].isHighSurrogate() && i + 1 < characters.size() ? 2 : 1;
+        const QString character = characters.mid(i, length);
+        const QString entry = QString::fromUtf8("„") + character + QString::fromUtf8("“");
+        if (!quoted.contains(entry)) {
+            quoted << entry;
+        }
+        i += length - 1;
+    }
+    return quoted.join(QStringLiteral(", "));
+}
 
 }  // namespace
 
@@ -64,7 +105,14 @@ TerminalForm::TerminalForm(ToolHost& host, usb::UsbDevice& usb, common::Dialogs&
     layout->addWidget(Named(new QLabel(QString::fromUtf8("Odchozí:"), this), "Send_StaticText"));
     auto* sendRow = new QHBoxLayout;
     Send_Edit_ = Named(new QLineEdit(this), "Send_Edit");
-    Send_Edit_->setValidator(new Windows1250Validator(Send_Edit_));
+    Send_Edit_->setValidator(new Windows1250Validator(
+        [this](const QString& dropped) {
+            // Said once the edit has taken the rest of the text, not in the middle of it.
+            QMetaObject::invokeMethod(
+                this, [this, dropped] { Send_EditCharactersDropped(dropped); },
+                Qt::QueuedConnection);
+        },
+        Send_Edit_));
     Send_Edit_->installEventFilter(this);
     Send_Button_ = Named(new QPushButton(QStringLiteral("Odeslat"), this), "Send_Button");
     Send_Button_->setEnabled(false);
@@ -212,6 +260,19 @@ bool TerminalForm::Send_EditKeyPress(const QKeyEvent* event) {
 void TerminalForm::Send_ButtonClick() {
     // No line end is added; the field keeps its text for sending again.
     line_.SendTerminal(EncodeWindows1250(Send_Edit_->text().toStdU16String()));
+}
+
+void TerminalForm::Send_EditCharactersDropped(const QString& dropped) {
+    const common::DialogOwnerScope owner(dialogs_, this);
+    const QString quoted = Quoted(dropped);
+    const bool one = !quoted.contains(QLatin1Char(','));
+    const QString text =
+        (one ? QString::fromUtf8("Znak %1 nelze odeslat: znaková sada linky (Windows-1250) ho "
+                                 "nemá. Do pole „Odchozí:“ se vložil zbytek textu.")
+             : QString::fromUtf8("Znaky %1 nelze odeslat: znaková sada linky (Windows-1250) je "
+                                 "nemá. Do pole „Odchozí:“ se vložil zbytek textu."))
+            .arg(quoted);
+    dialogs_.message(common::DialogKind::Information, text.toStdString());
 }
 
 void TerminalForm::Clean_ButtonClick() {

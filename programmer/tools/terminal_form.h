@@ -50,6 +50,8 @@ class TerminalForm final : public QWidget {
     // Key filter of Send_Edit; true when the key is consumed.
     bool Send_EditKeyPress(const QKeyEvent* event);
     void Send_ButtonClick();
+    // Characters of a paste or a key that the line cannot carry were left out of Send_Edit.
+    void Send_EditCharactersDropped(const QString& dropped);
     void Clean_ButtonClick();
 
     // Everything received since the last clearing, one character per byte, after the CR

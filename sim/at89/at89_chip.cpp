@@ -13,7 +13,7 @@ At89Chip::At89Chip(ChipKind kind, const Geometry& geometry, const ChipSettings& 
       cpu_(store_.bytes(Memory::Code), kind, settings_.cpu),
       shifter_(geometry.mode),
       runHook_([](At89Chip& chip, Duration from, Duration to, bool afterReset) {
-          chip.cpu().run(from, to, afterReset);
+          chip.cpu().run(from, to, afterReset, chip.resetAtEnd());
       }) {}
 
 int At89Chip::lockMode() const {
@@ -34,6 +34,7 @@ std::array<uint8_t, 4> At89Chip::recentBytes() const {
 void At89Chip::powerUp(Duration t) {
     powered_ = true;
     lastTime_ = std::max(lastTime_, t);
+    poweredAt_ = lastTime_;
     runFromReset_ = true;
 }
 
@@ -56,7 +57,9 @@ void At89Chip::receiveFromHost(const UartByte& byte) {
 }
 
 void At89Chip::drive(const TargetPins& pins, Duration t) {
+    resetAtEnd_ = pins.rst && !pins_.rst;
     advanceTo(t);
+    resetAtEnd_ = false;
     if (pins.rst != pins_.rst) {
         if (pins.rst) {
             onResetHigh(pins, t);
@@ -78,6 +81,9 @@ bool At89Chip::miso() const {
 
 void At89Chip::onResetHigh(const TargetPins& pins, Duration t) {
     resetHighAt_ = t;
+    lastEdge_ = t;
+    phaseBefore_ = Duration::max();
+    firstEdge_ = true;
     state_ = SerialState::AwaitingEnable;
     serialAllowed_ = serialProgrammingAllowed();
     position_ = 0;
@@ -94,11 +100,18 @@ void At89Chip::refuse() {
 }
 
 void At89Chip::onClock(const TargetPins& pins, Duration t) {
-    // The first SCK edge may come only after RST has been high long enough.
-    if (state_ == SerialState::AwaitingEnable && t - resetHighAt_ < settings_.minResetHigh) {
-        refuse();
+    if (firstEdge_) {
+        firstEdge_ = false;
+        // SCK stays low at least 64 system clocks after RST rises, and the chip takes nothing
+        // in the first 10 ms after power-up, while its oscillator starts.
+        const bool tooSoon =
+            t - resetHighAt_ < settings_.oscillatorPeriods(settings_.sckLowAfterResetClocks) ||
+            t - poweredAt_ < settings_.powerUpSettle;
+        if (state_ == SerialState::AwaitingEnable && tooSoon) {
+            refuse();
+        }
     }
-    const std::optional<uint8_t> byte = shifter_.clock(pins.sck, pins.mosi);
+    const std::optional<uint8_t> byte = shifter_.clock(pins.sck, sampledMosi(pins, t));
     if (!byte) {
         return;
     }
@@ -108,6 +121,21 @@ void At89Chip::onClock(const TargetPins& pins, Duration t) {
     if (state_ != SerialState::Refused) {
         shifter_.load(onByte(*byte, t));
     }
+}
+
+bool At89Chip::sampledMosi(const TargetPins& pins, Duration t) {
+    const Duration phase = t - lastEdge_;
+    const Duration before = phaseBefore_;
+    phaseBefore_ = phase;
+    lastEdge_ = t;
+    // MOSI is sampled on the rising edge in mode 0 (AT89S51/52), on the falling one in mode 1.
+    const bool sampling = pins.sck == (kind_ != ChipKind::AT89S8253);
+    const Duration shortest = settings_.oscillatorPeriods(settings_.sckPulseClocks);
+    if (!sampling || (phase >= shortest && before >= shortest)) {
+        return pins.mosi;
+    }
+    ++counters_.bitsGarbled;
+    return settings_.garbled == GarbledBit::Inverted ? !pins.mosi : pins.mosi;
 }
 
 std::optional<uint8_t> At89Chip::slotAnswer(int slot) {
@@ -172,7 +200,19 @@ uint8_t At89Chip::serialRead(Memory memory, uint32_t address) const {
     return store_.read(memory, static_cast<uint16_t>(address));
 }
 
-void At89Chip::program(std::span<const Cell> cells, Duration length, Duration t) {
+void At89Chip::program(std::span<const Cell> cells, Duration t) {
+    startWrite(cells, settings_.byteWriteTime, t, false);
+}
+
+void At89Chip::programPage(std::span<const Cell> cells, Duration t) {
+    if (settings_.pageWrite == PageWrite::ByteByByte) {
+        startWrite(cells, settings_.byteWriteTime, t, true);
+    } else {
+        startWrite(cells, settings_.pageWriteTime, t, false);
+    }
+}
+
+void At89Chip::startWrite(std::span<const Cell> cells, Duration length, Duration t, bool oneByOne) {
     const bool inRange = std::ranges::all_of(
         cells, [this](const Cell& cell) { return store_.holds(cell.memory, cell.address); });
     const bool locked = programmingLocked() && std::ranges::any_of(cells, [](const Cell& cell) {
@@ -182,7 +222,7 @@ void At89Chip::program(std::span<const Cell> cells, Duration length, Duration t)
         countIgnoredWrite();
         return;
     }
-    store_.startWrite(cells, length, t);
+    store_.startWrite(cells, length, t, oneByOne);
 }
 
 void At89Chip::chipErase(EraseScope scope, Duration t) {

@@ -86,6 +86,8 @@ class At89Chip : public sim::Target, public sim::UartPeer {
     std::array<uint8_t, 4> recentBytes() const;
 
     void setRunHook(RunHook hook) { runHook_ = std::move(hook); }
+    // True while the run hook is called for the interval that RST's rise ends.
+    bool resetAtEnd() const { return resetAtEnd_; }
 
   protected:
     struct Geometry {
@@ -120,7 +122,10 @@ class At89Chip : public sim::Target, public sim::UartPeer {
     // range and lock rules: a read outside the memory gives FF; mode 3 and 4 lock code and
     // EEPROM reads to the locked-read value; mode 2 and above drop code and EEPROM writes.
     uint8_t serialRead(Memory memory, uint32_t address) const;
-    void program(std::span<const Cell> cells, Duration length, Duration t);
+    // A byte (or user-signature) write of the cells, one byte write cycle; a page frame's
+    // write as the family writes pages (ChipSettings::pageWrite).
+    void program(std::span<const Cell> cells, Duration t);
+    void programPage(std::span<const Cell> cells, Duration t);
     void chipErase(EraseScope scope, Duration t);
     bool programmingLocked() const { return lockBits() != 0; }
     bool verificationLocked() const { return (lockBits() & 0x06) != 0; }
@@ -131,6 +136,10 @@ class At89Chip : public sim::Target, public sim::UartPeer {
   private:
     void onResetHigh(const TargetPins& pins, Duration t);
     void onClock(const TargetPins& pins, Duration t);
+    // The MOSI level the chip takes at a sampling edge at t: garbled when the SCK phase that
+    // ends there or the one before it was shorter than the chip can follow.
+    bool sampledMosi(const TargetPins& pins, Duration t);
+    void startWrite(std::span<const Cell> cells, Duration length, Duration t, bool oneByOne);
     uint8_t onByte(uint8_t value, Duration t);
     std::optional<uint8_t> slotAnswer(int slot);
     void completeFrame(Duration t);
@@ -146,11 +155,16 @@ class At89Chip : public sim::Target, public sim::UartPeer {
 
     TargetPins pins_;
     bool powered_ = false;  // powerUp() or the first drive() has come
+    Duration poweredAt_{0};
     Duration lastTime_{0};
     Duration resetHighAt_{0};
+    Duration lastEdge_{0};    // the last SCK edge while RST was high (RST's rise to begin with)
+    Duration phaseBefore_{};  // the SCK phase that ended at lastEdge_
+    bool firstEdge_ = true;   // no SCK edge since RST rose
     SerialState state_ = SerialState::Running;
     bool serialAllowed_ = true;
     bool runFromReset_ = true;
+    bool resetAtEnd_ = false;
 
     FrameShape shape_;
     Header header_{};

@@ -97,7 +97,7 @@ void At89S5x::execute(const Header& header, std::span<const uint8_t> data, Durat
     switch (header[0]) {
         case kWriteCode: {
             const Cell cell{Memory::Code, static_cast<uint16_t>(codeAddress(header)), data[0]};
-            program(std::span(&cell, 1), settings().byteWriteTime, t);
+            program(std::span(&cell, 1), t);
             break;
         }
         case kWriteCodePage: {
@@ -107,7 +107,7 @@ void At89S5x::execute(const Header& header, std::span<const uint8_t> data, Durat
             for (std::size_t i = 0; i < data.size(); ++i) {
                 cells.push_back({Memory::Code, static_cast<uint16_t>(start + i), data[i]});
             }
-            program(cells, settings().pageWriteTime, t);
+            programPage(cells, t);
             break;
         }
         case kControl:

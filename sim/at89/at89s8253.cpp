@@ -109,7 +109,7 @@ void At89S8253::programPage(Memory memory, uint32_t start, std::span<const uint8
     for (std::size_t i = 0; i < data.size(); ++i) {
         cells.push_back({memory, static_cast<uint16_t>(start + i), data[i]});
     }
-    program(cells, settings().pageWriteTime, t);
+    At89Chip::programPage(cells, t);
 }
 
 void At89S8253::control(uint8_t byte2, Duration t) {
@@ -137,12 +137,12 @@ void At89S8253::execute(const Header& header, std::span<const uint8_t> data, Dur
     switch (header[0]) {
         case kWriteCode: {
             const Cell cell{Memory::Code, static_cast<uint16_t>(codeAddress(header)), data[0]};
-            program(std::span(&cell, 1), settings().byteWriteTime, t);
+            program(std::span(&cell, 1), t);
             break;
         }
         case kWriteEeprom: {
             const Cell cell{Memory::Eeprom, static_cast<uint16_t>(eepromAddress(header)), data[0]};
-            program(std::span(&cell, 1), settings().byteWriteTime, t);
+            program(std::span(&cell, 1), t);
             break;
         }
         case kWriteUserSignature: {
@@ -152,7 +152,7 @@ void At89S8253::execute(const Header& header, std::span<const uint8_t> data, Dur
             }
             const Cell cell{Memory::UserSignature,
                             static_cast<uint16_t>(userSignatureAddress(header)), data[0]};
-            program(std::span(&cell, 1), settings().byteWriteTime, t);
+            program(std::span(&cell, 1), t);
             break;
         }
         case kWriteCodePage:

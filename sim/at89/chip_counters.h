@@ -7,6 +7,7 @@ namespace sim::at89 {
 
 struct ChipCounters {
     uint64_t bytesShifted = 0;     // whole bytes clocked in while RST was high
+    uint64_t bitsGarbled = 0;      // bits clocked in by an SCK phase shorter than allowed
     uint64_t instructions = 0;     // instruction frames completed while programming was enabled
     uint64_t enablesAccepted = 0;  // programming enable frames that switched programming on
     uint64_t enablesRefused = 0;   // garbled, too early or with serial programming disabled

@@ -25,7 +25,7 @@ ChipCpu::ChipCpu(std::span<const uint8_t> code, ChipKind kind, const CpuSettings
     });
 }
 
-void ChipCpu::run(Duration from, Duration to, bool afterReset) {
+void ChipCpu::run(Duration from, Duration to, bool afterReset, bool resetAtEnd) {
     if (afterReset) {
         core_.holdUntil(from);
         core_.reset();
@@ -35,7 +35,11 @@ void ChipCpu::run(Duration from, Duration to, bool afterReset) {
         skipped_ += std::max(Duration{}, earliest - std::max(core_.now(), from));
         core_.holdUntil(earliest);
     }
-    core_.runUntil(to);
+    if (resetAtEnd) {
+        core_.runWithin(to);
+    } else {
+        core_.runUntil(to);
+    }
 }
 
 void ChipCpu::receiveFromHost(const UartByte& byte) {

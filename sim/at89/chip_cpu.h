@@ -23,8 +23,9 @@ class ChipCpu {
     ChipCpu(const ChipCpu&) = delete;
     ChipCpu& operator=(const ChipCpu&) = delete;
 
-    // RST was low from `from` to `to`; afterReset: it fell at `from`.
-    void run(Duration from, Duration to, bool afterReset);
+    // RST was low from `from` to `to`; afterReset: it fell at `from`; resetAtEnd: it rises at
+    // `to`, so an instruction that would end after `to` is cut off by the reset and not run.
+    void run(Duration from, Duration to, bool afterReset, bool resetAtEnd = false);
 
     // The UART. Characters from the host reach the serial port's receiver at the host's rate;
     // the caller drops those that come while the chip is held in reset. What the port sends

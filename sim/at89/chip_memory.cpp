@@ -29,6 +29,11 @@ std::span<const uint8_t> ChipMemory::bytes(Memory memory) const {
 }
 
 void ChipMemory::advanceTo(Duration t) {
+    if (writeActive_ && oneByOne_ && writeEnd_ != Duration::max() && t > writeStart_) {
+        const auto done =
+            static_cast<std::size_t>((t - writeStart_) / std::max(cellTime_, Duration(1)));
+        commitUpTo(std::min(done, pending_.size()));
+    }
     if (writeActive_ && t >= writeEnd_) {
         finishWrite();
     }
@@ -67,14 +72,20 @@ bool ChipMemory::makeRoom() {
     return true;
 }
 
-bool ChipMemory::startWrite(std::span<const Cell> cells, Duration length, Duration t) {
+bool ChipMemory::startWrite(std::span<const Cell> cells, Duration length, Duration t,
+                            bool oneByOne) {
     if (!makeRoom()) {
         ++counters_.writesIgnored;
         return false;
     }
     pending_.assign(cells.begin(), cells.end());
+    committed_ = 0;
     writeActive_ = true;
-    writeEnd_ = settings_.faults.neverFinishWrites ? Duration::max() : t + length;
+    writeStart_ = t;
+    cellTime_ = length;
+    oneByOne_ = oneByOne;
+    const auto cycles = static_cast<Duration::rep>(oneByOne ? pending_.size() : 1);
+    writeEnd_ = settings_.faults.neverFinishWrites ? Duration::max() : t + cycles * length;
     ++counters_.writesStarted;
     return true;
 }
@@ -90,11 +101,17 @@ bool ChipMemory::startErase(EraseScope scope, Duration length, Duration t) {
     return true;
 }
 
-void ChipMemory::finishWrite() {
-    for (const Cell& cell : pending_) {
+void ChipMemory::commitUpTo(std::size_t count) {
+    for (; committed_ < count; ++committed_) {
+        const Cell& cell = pending_[committed_];
         bytes(cell.memory)[cell.address] &= cell.value;
     }
+}
+
+void ChipMemory::finishWrite() {
+    commitUpTo(pending_.size());
     pending_.clear();
+    committed_ = 0;
     writeActive_ = false;
     ++counters_.writesDone;
 }

@@ -49,8 +49,11 @@ class ChipMemory {
     // faulty cell reads XOR its mask.
     uint8_t read(Memory memory, uint16_t address) const;
 
-    // Begins a write cycle of the cells (all in range). False when the chip ignores it.
-    bool startWrite(std::span<const Cell> cells, Duration length, Duration t);
+    // Begins a write of the cells (all in range): one cycle of `length` for all of them, or
+    // with `oneByOne` a cycle of `length` for each in turn (each cell takes its new value at the
+    // end of its own cycle). False when the chip ignores it.
+    bool startWrite(std::span<const Cell> cells, Duration length, Duration t,
+                    bool oneByOne = false);
     // Begins a chip erase: code FF and lock bits cleared, plus what the scope names.
     bool startErase(EraseScope scope, Duration length, Duration t);
 
@@ -59,6 +62,7 @@ class ChipMemory {
     // writes while busy or never finishes them.
     bool makeRoom();
     void finishWrite();
+    void commitUpTo(std::size_t count);
     void finishErase();
 
     const ChipSettings& settings_;
@@ -70,8 +74,12 @@ class ChipMemory {
     uint8_t fuses_ = 0x0A;  // factory state: serial programming and user-signature writes on
 
     bool writeActive_ = false;
+    Duration writeStart_{};
+    Duration cellTime_{};  // with oneByOne, each cell's cycle
+    bool oneByOne_ = false;
     Duration writeEnd_{};
     std::vector<Cell> pending_;
+    std::size_t committed_ = 0;  // pending cells already written
     bool eraseActive_ = false;
     Duration eraseEnd_{};
     EraseScope eraseScope_;

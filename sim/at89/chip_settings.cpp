@@ -1,13 +1,12 @@
 #include "sim/at89/chip_settings.h"
 
+#include "sim/at89/chip_timing.h"
+
 namespace sim::at89 {
 
 ChipSettings defaultSettings(ChipKind kind) {
     ChipSettings settings;
-    if (kind == ChipKind::AT89S8253) {
-        settings.byteWriteTime = std::chrono::milliseconds(1);
-        settings.chipEraseTime = std::chrono::milliseconds(9);
-    }
+    applyDatasheetTiming(settings, kind, TimingCorner::Typical);
     return settings;
 }
 

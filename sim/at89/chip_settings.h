@@ -39,16 +39,35 @@ struct CpuSettings {
     Duration maxCatchUp = std::chrono::seconds(2);
 };
 
+// How a page frame is written.
+enum class PageWrite : uint8_t {
+    OneCycle,    // the whole page in one write cycle (AT89S8253)
+    ByteByByte,  // the page's bytes one after another, a byte write cycle each (AT89S51/52)
+};
+
+// What the chip makes of a bit clocked in by an SCK pulse shorter than it can follow. The
+// datasheets only forbid such pulses; the model takes the bit inverted (so that the fault shows
+// in the answers) or keeps it (to see the count alone).
+enum class GarbledBit : uint8_t { Inverted, Kept };
+
 struct ChipSettings {
-    // Write cycles. The programmer polls a byte write for 22 instructions (1.88 ms at the
-    // board's 1.5 MHz sample rate) and a page write for 27 (2.3 ms); defaults fit inside.
+    // Write cycles and the chip erase. defaultSettings(kind) gives the datasheet's typical times
+    // (chip_timing.h); applyDatasheetTiming() the longest ones, scaled if asked.
     Duration byteWriteTime = std::chrono::microseconds(500);
-    Duration pageWriteTime = std::chrono::microseconds(1500);
-    // The programmer waits 500 ms after a chip erase.
-    Duration chipEraseTime = std::chrono::milliseconds(400);
-    // RST must be high this long before the first SCK edge of programming enable (the
-    // datasheets ask for 10 ms; the programmer waits 510 ms).
-    Duration minResetHigh = std::chrono::milliseconds(10);
+    Duration pageWriteTime = std::chrono::milliseconds(4);
+    PageWrite pageWrite = PageWrite::OneCycle;
+    Duration chipEraseTime = std::chrono::milliseconds(500);
+    // After power-up (the board arriving on the bus) programming enable is refused for this
+    // long: the datasheets' power-up sequence waits 10 ms with RST high before it.
+    Duration powerUpSettle = std::chrono::milliseconds(10);
+    // SCK limits, in oscillator periods of the crystal (cpu.crystalHz): after RST rises SCK
+    // stays low at least 64 system clocks before its first rising edge (else programming enable
+    // is refused); SCK high and low each last at least 8 (AT89S51/52 and AT89S8253 serial
+    // programming characteristics, tSHSL and tSLSH). A bit clocked by a shorter phase is
+    // garbled (`garbled`) and counted.
+    uint32_t sckLowAfterResetClocks = 64;
+    uint32_t sckPulseClocks = 8;
+    GarbledBit garbled = GarbledBit::Inverted;
     // What a read returns while verification is locked (lock mode 3 and 4); the datasheets do
     // not say. The AT89S51/52 signature bytes read as this in modes 3 and 4 as well.
     uint8_t lockedReadValue = 0xFF;
@@ -58,10 +77,15 @@ struct ChipSettings {
     bool ignoreWritesWhileBusy = true;
     ChipFaults faults;
     CpuSettings cpu;
+
+    // Oscillator periods of the crystal as time.
+    Duration oscillatorPeriods(uint64_t periods) const {
+        const uint64_t hz = cpu.crystalHz == 0 ? 1 : cpu.crystalHz;
+        return Duration(static_cast<Duration::rep>(periods * 1'000'000'000ull / hz));
+    }
 };
 
-// Defaults that fit the programmer's poll windows: AT89S51/52 byte write 0.5 ms, erase 400 ms;
-// AT89S8253 byte write 1 ms, erase 9 ms; page write 1.5 ms.
+// The datasheet's typical write and erase times for the kind (chip_timing.h).
 ChipSettings defaultSettings(ChipKind kind);
 
 }  // namespace sim::at89

@@ -121,8 +121,31 @@ void Core::runUntil(Duration t) {
     }
 }
 
+int Core::nextStepCycles() const {
+    if (powerDown_ || (idle_ && pendingIrq_ < 0)) {
+        return 1;
+    }
+    return pendingIrq_ >= 0 ? 2 : kOpTable[codeAt(pc_)].cycles;
+}
+
+void Core::runWithin(Duration t) {
+    const std::uint64_t target = clocksAtLeast(t, config_.crystalHz);
+    while (clock_ + static_cast<std::uint64_t>(nextStepCycles()) * kClocksPerCycle <= target) {
+        step();
+    }
+}
+
 void Core::holdUntil(Duration t) {
-    clock_ = std::max(clock_, clocksAtLeast(t, config_.crystalHz));
+    const std::uint64_t target = clocksAtLeast(t, config_.crystalHz);
+    if (target <= clock_) {
+        return;
+    }
+    // The oscillator stood still meanwhile: a character being sent goes on where it stopped,
+    // at its own bit rate, rather than stretched over the pause.
+    if (tx_.bit >= 0) {
+        tx_.startClock += target - clock_;
+    }
+    clock_ = target;
 }
 
 Duration Core::clocksToTime(std::uint64_t clocks) const {

@@ -74,6 +74,9 @@ class Core {
     std::uint64_t runFor(std::uint64_t machineCycles);
     // Steps until now() >= t.
     void runUntil(Duration t);
+    // Steps only instructions that end by t (the chip is reset at t: one that would still be
+    // running then never completes).
+    void runWithin(Duration t);
     // Time passes up to t without anything running or counting (chip held in reset).
     void holdUntil(Duration t);
 
@@ -161,6 +164,7 @@ class Core {
         return addr < code_.size() ? code_[addr] : 0xFF;
     }
     std::uint8_t fetch() { return codeAt(pc_++); }
+    int nextStepCycles() const;  // machine cycles the next step() takes
     std::uint16_t fetch16() {
         const std::uint8_t hi = fetch();
         return static_cast<std::uint16_t>(hi << 8 | fetch());

@@ -19,6 +19,15 @@
 
 namespace cli_test {
 
+// vornik-cli's exit statuses, as a user sees them.
+inline constexpr int kUsage = 2;
+inline constexpr int kFile = 3;
+inline constexpr int kDevice = 4;
+inline constexpr int kVerification = 5;
+inline constexpr int kLinkNotReleased = 6;
+inline constexpr int kInterrupted = 130;
+inline constexpr int kOutputLost = 141;
+
 // stdout and stderr as text: the system's line ends (CR LF on Windows, where the runner also
 // checks that every line ends so) read as "\n", so that the same expectations hold everywhere.
 struct CliResult {

@@ -15,8 +15,6 @@ namespace {
 
 using ::testing::HasSubstr;
 
-constexpr int kFile = 3;
-
 TEST_F(CliTest, ProgramsVerifiesAndReadsThroughTheVendorsLibrary) {
     // The stand-in for FTD2XX.DLL or libftd2xx.so with a simulated board of its own, which
     // keeps real time as a real board does. The image's program stands still (SJMP $ at 0000h),

@@ -30,7 +30,8 @@ class TerminalLineTest : public ::testing::Test {
         return calls;
     }
 
-    sim::SimEnvironment env{sim::at89::ChipKind::AT89S8253};
+    // An empty socket: no CPU to run through the minutes a long text takes at 9600 baud.
+    sim::SimEnvironment env{sim::at89::ChipKind::None};
     common::RecordingDialogs dialogs;
     usb::UsbDevice usb{env.driver, dialogs};
     TerminalLine line{usb};
@@ -84,6 +85,10 @@ TEST_F(TerminalLineTest, ALongTextGoesInPiecesOfOneBuffer) {
     EXPECT_EQ(writes[0].args[0], usb::UsbDevice::kBufferSize);
     EXPECT_EQ(writes[2].args[0], 5u);
     EXPECT_EQ(env.board.counters().bytesWritten, text.size());
+    // Each write waits until the chip has taken all but what its FIFO holds: 68 s of line.
+    EXPECT_GE(env.board.time(), std::chrono::seconds(2 * 65536 / 960));
+    env.clock.advance(std::chrono::seconds(1));  // the FIFO's last 128 characters
+    env.board.advance();
     EXPECT_EQ(env.board.chip().uartLog().back().value, 'y');
 }
 

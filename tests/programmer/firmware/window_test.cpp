@@ -64,6 +64,8 @@ TEST_P(TestProgram, AnswersEveryCharacterAt300BaudAndSetsPort0ToAa) {
     form.Terminal_MenuItemClick();  // shown at 300 Bd
     const QString text = QString::fromUtf8("Ahoj, 8051! Příliš žluťoučký kůň.");
     Type(text);
+    // 33 characters take 1.1 s to go out at 300 Bd, each echoed as it comes.
+    Tick();
     Tick();
     EXPECT_EQ(Tick(), text.toStdU16String());
     EXPECT_EQ(board.counters().uartFramingErrors, 0u);

@@ -332,11 +332,13 @@ TEST_F(EngineStackTest, AWriteThatDoesNotCompleteInThePollWindowTimesOut) {
         {"EEPROM byte mode, never", ChipKind::AT89S8253, false, true, never},
         {"EEPROM page mode, never", ChipKind::AT89S8253, true, true, never},
         // Far longer than the polls and re-polls allow: 22 polls on the AT89S51/52, four
-        // times the AT89S8253's longest page write (18 ms at the nominal 1.5 MHz).
+        // times the AT89S8253's longest page write (18 ms of samples at the nominal 1.5 MHz,
+        // which take about three times as long on full-speed USB, and each re-poll exchange
+        // waits for the 16 ms latency timer).
         {"AT89S51 byte write of 30 ms", ChipKind::AT89S51, false, false,
          [](auto& s) { s.byteWriteTime = std::chrono::milliseconds(30); }},
-        {"page write of 100 ms", ChipKind::AT89S8253, true, false,
-         [](auto& s) { s.pageWriteTime = std::chrono::milliseconds(100); }},
+        {"page write of 1 s", ChipKind::AT89S8253, true, false,
+         [](auto& s) { s.pageWriteTime = std::chrono::seconds(1); }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

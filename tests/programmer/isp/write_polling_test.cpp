@@ -124,5 +124,24 @@ INSTANTIATE_TEST_SUITE_P(
                    .ok = false}),
     [](const auto& info) { return info.param.name; });
 
+// A chip that keeps needing more: the first write shows at its 9th re-poll, so later writes
+// get 22 + 9 x 22 polls of their own, past the bound of four longest writes (27,000 samples);
+// a write those do not confirm has timed out without more re-polls.
+TEST_F(MemoryOperationsTest, PollsLongerOnlyUpToTheBound) {
+    for (uint32_t a = 0; a < 5; ++a) {
+        flash.store(a, "A5");
+    }
+    int repollsInARow = 0;
+    board.script = [&](size_t, const uint8_t*, uint8_t* rx, uint32_t n) {
+        const bool repoll = n == kBytePolls;
+        repollsInARow = repoll ? repollsInARow + 1 : 0;
+        std::memset(rx, repoll && repollsInARow == 9 ? kPinMiso : 0, n);
+    };
+    EXPECT_FALSE(ops.Program_ByteMode(flash, kWriteFlashByte, kReadFlashByte));
+    EXPECT_EQ(board.writeSizes, Expand({{1, 5 * kByteUnit}, {9, kBytePolls}, {1, 2 * 221 * 128}}));
+    EXPECT_EQ(host.recorded.texts(), std::vector<std::string>{kTimedOut});
+    EXPECT_EQ(ops.repolls().writes, 2u);
+}
+
 }  // namespace
 }  // namespace isp

@@ -211,9 +211,12 @@ TEST_F(SignsFormTest, AFailedTransferStopsTheWriteAtItsByte) {
 }
 
 TEST_F(SignsFormTest, EveryByteIsReadBackBeforeTheNextSoABusyChipLosesNone) {
-    // The chip ignores a write that comes while its write cycle runs. Sent back to back
-    // without reading back, most bytes are lost ...
+    // The chip ignores a write that comes while its write cycle runs. On a chip slower than
+    // the link (each instruction takes the board's latency timer, 16 ms), bytes sent back to
+    // back without reading back are mostly lost ...
+    constexpr auto kSlowCycle = std::chrono::milliseconds(100);
     Attach(ChipKind::AT89S8253);
+    chip().settings().byteWriteTime = kSlowCycle;
     ASSERT_TRUE(chip().settings().ignoreWritesWhileBusy);
     isp::IspLink& link = form.link();
     ASSERT_TRUE(link.SetupConnection());
@@ -227,9 +230,9 @@ TEST_F(SignsFormTest, EveryByteIsReadBackBeforeTheNextSoABusyChipLosesNone) {
     EXPECT_EQ(chip().userSignature()[1], 0xFF);
     EXPECT_GT(std::ranges::count(chip().userSignature(), uint8_t{0xFF}), 48);
 
-    // ... while the window's write stores all 64, even with the datasheet's 4 ms cycle.
+    // ... while the window's write stores all 64, polling each while its cycle runs.
     Attach(ChipKind::AT89S8253);
-    chip().settings().byteWriteTime = std::chrono::milliseconds(4);
+    chip().settings().byteWriteTime = kSlowCycle;
     std::vector<uint8_t> values;
     for (int a = 0; a < 64; ++a) {
         values.push_back(static_cast<uint8_t>(a ^ 0x5A));
@@ -273,14 +276,22 @@ TEST_F(SignsFormTest, AByteThatNeverReadsBackAsWrittenStopsTheWriteThere) {
         // F3 off: the chip ignores user-signature writes.
         {"F3 disables the writes", [](sim::at89::At89Chip& c) { c.setFuses(0x0E); }, 0x00,
          "Chyba zápisu uživatelského podpisu! Zápis bajtu na adrese 00H se nepodařilo ověřit."},
-        // A write only clears bits: A5 over 00 stays 00 until an erase.
+        // A write only clears bits: A5 over 00 stays 00 until an erase, and the user is told.
         {"the byte needs an erase", [](sim::at89::At89Chip& c) { c.userSignature()[0x10] = 0x00; },
          0x10,
-         "Chyba zápisu uživatelského podpisu! Zápis bajtu na adrese 10H se nepodařilo ověřit."},
+         "Chyba zápisu uživatelského podpisu! Zápis bajtu na adrese 10H se nepodařilo ověřit: čip "
+         "vrací 00H místo A5H. Zápis bity jen nuluje; naprogramované bity (0) vrátí na 1 jen "
+         "vymazání čipu, a to při zapnuté pojistce User Sign."},
+        {"some bits need an erase", [](sim::at89::At89Chip& c) { c.userSignature()[0x3E] = 0x21; },
+         0x3E,
+         "Chyba zápisu uživatelského podpisu! Zápis bajtu na adrese 3EH se nepodařilo ověřit: čip "
+         "vrací 21H místo A5H. Zápis bity jen nuluje; naprogramované bity (0) vrátí na 1 jen "
+         "vymazání čipu, a to při zapnuté pojistce User Sign."},
+        // A cell that reads a bit set where the byte written has none was not written at all.
         {"the cell reads back wrong",
          [](sim::at89::At89Chip& c) {
              c.settings().faults.wrongCells.push_back(
-                 {sim::at89::Memory::UserSignature, 0x25, 0x01});
+                 {sim::at89::Memory::UserSignature, 0x25, 0x02});
          },
          0x25,
          "Chyba zápisu uživatelského podpisu! Zápis bajtu na adrese 25H se nepodařilo ověřit."},

@@ -3,11 +3,13 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QTest>
+#include <chrono>
 
 #include "tests/programmer/tools/tools_fixture.h"
 
@@ -25,8 +27,11 @@ class TerminalFormTest : public ToolsTest {
     QRadioButton* rate(const char* name) { return find<QRadioButton>(terminal(), name); }
     QString memo() { return find<QPlainTextEdit>(terminal(), "Receive_Memo")->toPlainText(); }
 
-    // What the host put on TXD since the log was last cleared.
-    Bytes Sent() const {
+    // What the host put on TXD since the log was last cleared, once the line has had a second
+    // to send it (the chip takes the bytes at once and sends them at the line's rate).
+    Bytes Sent() {
+        clock.advance(std::chrono::seconds(1));
+        board.advance();
         Bytes bytes;
         for (const sim::UartByte& b : board.chip().uartLog()) {
             if (b.direction == sim::UartDirection::HostToTarget) {
@@ -71,7 +76,7 @@ TEST_F(TerminalFormTest, ShowingSetsTheLineUpAt300BaudWithBothQueuesEmptied) {
     EXPECT_EQ(terminal().receiveCycle()->interval(), 500);
     EXPECT_EQ(board.chip().mode(), sim::ChipMode::Serial);
     EXPECT_EQ(board.chip().line(), (sim::LineSettings{300, 8, 0, 0, 0, 17, 19}));
-    EXPECT_EQ(board.chip().queueLength(), 0u);
+    EXPECT_EQ(board.queueLength(), 0u);
     // Once by the show handler, once more because selecting the 300 button sets it up again.
     std::vector<std::string> twice = Setup(300);
     const std::vector<std::string> once = Setup(300);
@@ -95,7 +100,7 @@ TEST_F(TerminalFormTest, AnotherRateSetsTheLineUpAgain) {
         EXPECT_TRUE(rate(name)->isChecked());
         EXPECT_EQ(Calls(), Setup(baud));
         EXPECT_EQ(board.chip().line().baudRate, baud);
-        EXPECT_EQ(board.chip().queueLength(), 0u);
+        EXPECT_EQ(board.queueLength(), 0u);
     }
     // The next showing starts at 300 again.
     terminal().close();
@@ -136,6 +141,58 @@ TEST_F(TerminalFormTest, TheSendFieldTakesOnlyTextTheLineCanCarry) {
         QApplication::sendEvent(sendEdit(), &press);
     }
     EXPECT_EQ(sendEdit()->text(), QString::fromUtf8("a€ů"));
+    // The key that typed nothing is named once the edit is done.
+    EXPECT_TRUE(dialogs.shown.empty());
+    QCoreApplication::sendPostedEvents();
+    ASSERT_EQ(dialogs.shown.size(), 1u);
+    EXPECT_EQ(dialogs.shown[0].text,
+              "Znak „Я“ nelze odeslat: znaková sada linky (Windows-1250) ho nemá. Do pole "
+              "„Odchozí:“ se vložil zbytek textu.");
+}
+
+TEST_F(TerminalFormTest, APasteKeepsWhatTheLineCanCarryAndNamesWhatItDropped) {
+    form.Terminal_MenuItemClick();
+    struct Case {
+        const char* before;
+        int cursor;
+        const char* pasted;
+        const char* after;
+        int cursorAfter;
+        const char* message;  // null: none
+    };
+    const Case cases[] = {
+        {"", 0, "Ahoj 😀 světe ★★", "Ahoj  světe ", 12,
+         "Znaky „😀“, „★“ nelze odeslat: znaková sada linky (Windows-1250) je nemá. Do pole "
+         "„Odchozí:“ se vložil zbytek textu."},
+        {"[]", 1, "Я1", "[1]", 2,
+         "Znak „Я“ nelze odeslat: znaková sada linky (Windows-1250) ho nemá. Do pole "
+         "„Odchozí:“ se vložil zbytek textu."},
+        {"", 0, "Žluťoučký kůň €5", "Žluťoučký kůň €5", 16, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pasted);
+        sendEdit()->setText(QString::fromUtf8(c.before));
+        sendEdit()->setCursorPosition(c.cursor);
+        dialogs.clear();
+        QApplication::clipboard()->setText(QString::fromUtf8(c.pasted));
+        sendEdit()->paste();
+        QCoreApplication::sendPostedEvents();
+        EXPECT_EQ(sendEdit()->text(), QString::fromUtf8(c.after));
+        EXPECT_EQ(sendEdit()->cursorPosition(), c.cursorAfter);
+        ASSERT_EQ(dialogs.shown.size(), c.message != nullptr ? 1u : 0u);
+        if (c.message != nullptr) {
+            EXPECT_EQ(dialogs.shown[0],
+                      (common::RecordedDialog{common::DialogKind::Information, c.message}));
+            EXPECT_EQ(dialogs.owners[0], &terminal());
+        }
+    }
+    // What was kept goes out.
+    board.chip().clearUartLog();
+    sendEdit()->setText(QString());
+    QApplication::clipboard()->setText(QString::fromUtf8("OK😀!"));
+    sendEdit()->paste();
+    button("Send_Button")->click();
+    EXPECT_EQ(Sent(), (Bytes{'O', 'K', '!'}));
 }
 
 TEST_F(TerminalFormTest, CrIsFollowedByLfOnlyWhenAsked) {
@@ -168,7 +225,8 @@ TEST_F(TerminalFormTest, LoopBackCarriesTheTextEndToEnd) {
     QTest::mouseClick(rate("Baudrate4800_RadioButton"), Qt::LeftButton);
     sendEdit()->setText(QString::fromUtf8("Ahoj, světe"));
     QTest::keyClick(sendEdit(), Qt::Key_Enter);
-    EXPECT_TRUE(memo().isEmpty());  // not before the next tick
+    EXPECT_TRUE(memo().isEmpty());  // not before the next tick, half a second later
+    clock.advance(std::chrono::milliseconds(500));
     terminal().ReceiveCycleTimer();
     EXPECT_EQ(memo(), QString::fromUtf8("Ahoj, světe"));
     EXPECT_EQ(board.chip().uartLog().back().baud, 4800u);
@@ -222,7 +280,7 @@ TEST_F(TerminalFormTest, WhileAnOperationRunsTheTickLeavesTheQueueToIt) {
     board.sendToHost(Bytes{'z'}, 300);
     form.InterfaceAndTimerControl(false);
     terminal().ReceiveCycleTimer();
-    EXPECT_EQ(board.chip().queueLength(), 1u);
+    EXPECT_EQ(board.queueLength(), 1u);
     EXPECT_FALSE(button("Send_Button")->isEnabled());
     form.InterfaceAndTimerControl(true);
     terminal().ReceiveCycleTimer();
@@ -235,7 +293,7 @@ TEST_F(TerminalFormTest, AQueueLongerThanTheBufferIsReadOverTwoTicks) {
     board.sendToHost(many, 300);
     terminal().ReceiveCycleTimer();
     EXPECT_EQ(terminal().receivedText().size(), usb::UsbDevice::kBufferSize);
-    EXPECT_EQ(board.chip().queueLength(), 100u);
+    EXPECT_EQ(board.queueLength(), 100u);
     terminal().ReceiveCycleTimer();
     EXPECT_EQ(terminal().receivedText().size(), many.size());
 }

@@ -1,5 +1,5 @@
-// Programming enable: only with RST high, only after RST has been high long enough, and a
-// garbled enable locks the chip out until RST is cycled.
+// Programming enable: only with RST high, only once power-up and RST have settled, only with
+// SCK phases the chip can follow, and a garbled enable locks the chip out until RST is cycled.
 
 #include <gtest/gtest.h>
 
@@ -50,23 +50,81 @@ TEST_P(Enable, RstLowEndsProgrammingAndRstHighAloneDoesNotResumeIt) {
     EXPECT_EQ(target.chip->serialState(), SerialState::Refused);
 }
 
-TEST_P(Enable, TooSoonAfterRstRisesIsRefusedUntilRstCycles) {
-    target.wire.enterReset(5ms);  // below the default 10 ms
-    target.wire.enable();
-    EXPECT_EQ(target.chip->serialState(), SerialState::Refused);
-    EXPECT_FALSE(answersSignature());
+struct StartCase {
+    const char* what;
+    Duration poweredFor;  // RST low after power-up, before it rises
+    Duration rstHigh;     // RST high before the first sample of programming enable
+    uint64_t crystalHz;
+    bool accepted;
+};
 
-    target.connect();
-    EXPECT_TRUE(answersSignature());
-    EXPECT_EQ(target.chip->counters().enablesRefused, 1u);
-    EXPECT_EQ(target.chip->counters().enablesAccepted, 1u);
+// The first rising SCK edge comes one or two samples (0.67 us each) after rstHigh, and the
+// sample that raised RST adds one. It must find the chip 10 ms after power-up, and SCK low for
+// 64 oscillator periods since RST rose (5.3 us at 12 MHz, 5.8 us at 11.0592 MHz).
+constexpr StartCase kStarts[] = {
+    {"as the programmer: 510 ms", 1ms, 510ms, 12'000'000, true},
+    {"64 clocks after RST rises", 20ms, 5us, 12'000'000, true},
+    {"SCK rises under 5 us after RST", 20ms, 3us, 12'000'000, false},
+    {"64 clocks of an 11.0592 MHz crystal", 20ms, 4us, 11'059'200, false},
+    {"10 ms after power-up", 1ms, 9ms + 500us, 12'000'000, true},
+    {"6 ms after power-up", 1ms, 5ms, 12'000'000, false},
+};
+
+TEST_P(Enable, SckRisesOnlyAfterPowerUpAndRstHaveSettledElseRefusedUntilRstCycles) {
+    for (const StartCase& c : kStarts) {
+        SCOPED_TRACE(c.what);
+        ChipSettings settings = defaultSettings(GetParam());
+        settings.cpu.crystalHz = c.crystalHz;
+        ConnectedChip chip(GetParam(), settings);
+        chip.wire.setReset(false);
+        chip.wire.hold(c.poweredFor);
+        chip.wire.setReset(true);
+        chip.wire.hold(c.rstHigh);
+        chip.wire.enable();
+        EXPECT_EQ(chip.chip->serialState(),
+                  c.accepted ? SerialState::Enabled : SerialState::Refused);
+        if (!c.accepted) {
+            // Refused until RST cycles; then the programmer's sequence works.
+            EXPECT_NE(chip.send(0x28, signatureAddress()), deviceSignature());
+            chip.connect();
+            EXPECT_EQ(chip.send(0x28, signatureAddress()), deviceSignature());
+            EXPECT_EQ(chip.chip->counters().enablesRefused, 1u);
+            EXPECT_EQ(chip.chip->counters().enablesAccepted, 1u);
+        }
+    }
 }
 
-TEST_P(Enable, MinimumRstTimeIsASetting) {
-    target.chip->settings().minResetHigh = 1ms;
-    target.wire.enterReset(2ms);
-    target.wire.enable();
-    EXPECT_TRUE(answersSignature());
+struct PulseCase {
+    const char* what;
+    uint64_t crystalHz;
+    GarbledBit garbled;
+    bool accepted;
+    bool counted;
+};
+
+// The wire's SCK phases are 2 samples, 1.33 us; the chips follow phases of 8 oscillator
+// periods: 0.67 us at 12 MHz, 2 us at 4 MHz.
+constexpr PulseCase kPulses[] = {
+    {"12 MHz follows the board's clock", 12'000'000, GarbledBit::Inverted, true, false},
+    {"4 MHz garbles every bit", 4'000'000, GarbledBit::Inverted, false, true},
+    {"4 MHz, bits kept: only counted", 4'000'000, GarbledBit::Kept, true, true},
+};
+
+TEST_P(Enable, SckPhasesShorterThanEightOscillatorPeriodsGarbleTheirBits) {
+    for (const PulseCase& c : kPulses) {
+        SCOPED_TRACE(c.what);
+        ChipSettings settings = defaultSettings(GetParam());
+        settings.cpu.crystalHz = c.crystalHz;
+        settings.garbled = c.garbled;
+        ConnectedChip chip(GetParam(), settings);
+        chip.connect();
+        EXPECT_EQ(chip.chip->serialState(),
+                  c.accepted ? SerialState::Enabled : SerialState::Refused);
+        // Programming enable has 32 bits, each taken on its sampling edge; on the AT89S51/52
+        // the first one follows the long low phase since RST rose.
+        const uint64_t shortPulsed = GetParam() == ChipKind::AT89S8253 ? 32 : 31;
+        EXPECT_EQ(chip.chip->counters().bitsGarbled, c.counted ? shortPulsed : 0u);
+    }
 }
 
 TEST_P(Enable, GarbledEnableHoldsUntilRstCycles) {

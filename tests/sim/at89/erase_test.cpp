@@ -61,9 +61,9 @@ TEST_P(ChipErase, TimeIsASetting) {
 }
 
 INSTANTIATE_TEST_SUITE_P(AllChips, ChipErase,
-                         ::testing::Values(EraseCase{ChipKind::AT89S51, 400ms, 0x0100},
-                                           EraseCase{ChipKind::AT89S52, 400ms, 0x0100},
-                                           EraseCase{ChipKind::AT89S8253, 9ms, 0x0031}));
+                         ::testing::Values(EraseCase{ChipKind::AT89S51, 500ms, 0x0100},
+                                           EraseCase{ChipKind::AT89S52, 500ms, 0x0100},
+                                           EraseCase{ChipKind::AT89S8253, 8ms, 0x0031}));
 
 struct S8253EraseCase {
     uint8_t fuses;

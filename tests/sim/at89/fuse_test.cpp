@@ -49,7 +49,7 @@ TEST_F(S8253Config, DisabledSerialProgrammingRefusesTheNextConnection) {
 TEST_F(S8253Config, UserSignatureWritesAndReadsWhileF3Allows) {
     target.chip->userSignature()[0x05] = 0xF3;
     writeUserSignature(0x05, 0x3F);
-    target.wire.hold(1ms);
+    target.wire.hold(target.chip->settings().byteWriteTime);
     EXPECT_EQ(readUserSignature(0x05), 0x33);
     EXPECT_EQ(readUserSignature(0x45), 0x33);  // A5-A0 only
 
@@ -65,7 +65,7 @@ TEST_F(S8253Config, UserSignatureWritesAndReadsWhileF3Allows) {
 TEST_F(S8253Config, UserSignatureWriteIsIgnoredWhileF3Disables) {
     target.control(0x14);
     writeUserSignature(0x00, 0x00);
-    target.wire.hold(1ms);
+    target.wire.hold(target.chip->settings().byteWriteTime);
     EXPECT_EQ(target.chip->userSignature()[0x00], 0xFF);
     EXPECT_EQ(readUserSignature(0x00), 0xFF);
     EXPECT_EQ(target.chip->counters().writesIgnored, 1u);

@@ -109,7 +109,7 @@ TEST(EepromInstructions, AreNotTheCodeInstructions) {
     target.connect();
     target.chip->code()[0x0123] = 0xC3;
     target.send(0xC0, 0x0123, 0x5A);
-    target.wire.hold(1ms);
+    target.wire.hold(target.chip->settings().byteWriteTime);
     EXPECT_EQ(target.chip->eeprom()[0x0123], 0x5A);
     EXPECT_EQ(target.chip->code()[0x0123], 0xC3);
     EXPECT_EQ(target.send(0xA0, 0x0123), 0x5A);

@@ -40,6 +40,7 @@ TEST_P(ShortWrite, TheNthWriteMovesFewerBytesAndStillReportsOk) {
         ASSERT_EQ(write(Bytes(128, 0x37), &written), usb::FT_OK);
         const uint32_t expected = i == nth ? bytes : 128;
         EXPECT_EQ(written, expected) << "write " << i;
+        letLatencyPass();
         EXPECT_EQ(queued(), expected) << "only the bytes written are sampled";
         ASSERT_EQ(driver.Purge(handle, usb::FT_PURGE_RX), usb::FT_OK);
     }
@@ -119,6 +120,7 @@ TEST(FtCallNames, NameACallWithOrWithoutThePrefix) {
 
 TEST_F(Faults, AStickyFailureKeepsFailingAndAFailedReadMovesNothing) {
     ASSERT_EQ(write(Bytes(4, 0x37)), usb::FT_OK);
+    letLatencyPass();
     board.faults().failCall(FtCall::Read, usb::FT_OTHER_ERROR, 1, true);
     for (int i = 0; i < 3; ++i) {
         EXPECT_TRUE(read(4, usb::FT_OTHER_ERROR).empty());

@@ -47,6 +47,13 @@ class BoardFixture : public ::testing::Test {
         return rx;
     }
 
+    // Lets the chip's latency timer expire (it runs from the last packet, which may come a
+    // frame after the write), so that what the chip holds reaches the driver.
+    void letLatencyPass() {
+        clock.advance(board.chip().latencyTimer() + board.settings().usb.frame);
+        queued();
+    }
+
     void enterBitBang(uint8_t mask = 0xC8, uint32_t baud = 93750) {
         ASSERT_EQ(driver.SetBaudRate(handle, baud), usb::FT_OK);
         ASSERT_EQ(driver.SetBitMode(handle, mask, usb::FT_BITMODE_SYNC_BITBANG), usb::FT_OK);

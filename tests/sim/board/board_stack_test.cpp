@@ -68,11 +68,20 @@ TEST(BoardStackTime, TheConnectionSequenceCostsItsWaitsPlusTheWire) {
     isp::IspLink link(usb, host);
     const auto start = env.clock.now();
     ASSERT_TRUE(link.SetupConnection());
-    // 500 + 510 ms of waits, 2 single bytes and two 128-byte instructions at 1.5 MHz.
-    EXPECT_EQ(env.board.counters().bytesWritten, 258u);
-    EXPECT_EQ(env.clock.now() - start,
-              std::chrono::milliseconds(1010) + env.board.counters().wireTime);
-    EXPECT_EQ(env.board.counters().wireTime, std::chrono::nanoseconds(2 * 666 + 2 * 85'333));
+    using namespace std::chrono_literals;
+    // 500 + 510 ms of waits; 2 single bytes and two 128-byte instructions, 172 us at 1.5 MHz;
+    // six control requests (rate, bit mode, two purges before each instruction) of 1 ms; and
+    // the last 4 samples of each instruction wait for the 16 ms latency timer (so does the
+    // sample of each single byte, during the waits).
+    const auto& counters = env.board.counters();
+    EXPECT_EQ(counters.bytesWritten, 258u);
+    EXPECT_EQ(counters.wireTime, std::chrono::nanoseconds(172'000));
+    EXPECT_EQ(counters.controlRequests, 6u);
+    EXPECT_EQ(counters.latencyPackets, 4u);
+    const auto elapsed = env.clock.now() - start;
+    const auto floor = std::chrono::milliseconds(1010 + 6) + counters.wireTime;
+    EXPECT_GE(elapsed, floor + 2 * (env.board.chip().latencyTimer() - 1ms));
+    EXPECT_LE(elapsed, floor + 2 * (env.board.chip().latencyTimer() + 1ms));
 }
 
 }  // namespace

@@ -82,8 +82,14 @@ TEST_P(CharacterTime, IsStartDataParityAndStopBitsAtTheRate) {
               usb::FT_OK);
     const auto start = clock.now();
     ASSERT_EQ(write({'a', 'b', 'c'}), usb::FT_OK);
-    EXPECT_EQ(clock.now() - start, c.threeCharacters);
-    EXPECT_EQ(board.chip().uartLog().back().time, start + c.threeCharacters);
+    // The write is done once the chip has the bytes, in the first packet slot; the UART then
+    // sends them back to back.
+    EXPECT_LE(clock.now() - start, 2ms / 19.0);
+    clock.advance(c.threeCharacters);
+    queued();
+    const auto& log = board.chip().uartLog();
+    ASSERT_EQ(log.size(), 3u);
+    EXPECT_NEAR((log.back().time - log[0].time).count(), (c.threeCharacters * 2 / 3).count(), 1);
     EXPECT_EQ(board.counters().wireTime, c.threeCharacters);
 }
 
@@ -97,9 +103,11 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(SerialMode, LoopBackReturnsWhatWasSentWithItsRate) {
     board.setLoopback(true);
     ASSERT_EQ(driver.SetBaudRate(handle, 2400), usb::FT_OK);
+    const auto start = clock.now();
     ASSERT_EQ(write({'A', 'B', '\r', '\n'}), usb::FT_OK);
-    EXPECT_EQ(queued(), 4u);
+    // The read waits for the four characters: 16.7 ms on the line, then the latency timer.
     EXPECT_EQ(read(4), (Bytes{'A', 'B', '\r', '\n'}));
+    EXPECT_GE(clock.now() - start, 4 * 4'166'666ns);
     ASSERT_EQ(board.chip().uartLog().size(), 4u);
     for (const UartByte& sent : board.chip().uartLog()) {
         EXPECT_EQ(sent.direction, UartDirection::HostToTarget);

@@ -108,11 +108,14 @@ TEST_F(SyncBitBang, PowerUpIsSerialModeWithTheTargetRunning) {
 TEST_F(SyncBitBang, ReceiveQueueFillsWithSamplesAndPurgesEmptyIt) {
     enterBitBang();
     ASSERT_EQ(write(Bytes(10, 0x37)), usb::FT_OK);
+    // Less than a packet: the samples wait in the chip until its latency timer expires.
+    EXPECT_EQ(queued(), 0u);
+    letLatencyPass();
     EXPECT_EQ(queued(), 10u);
     EXPECT_EQ(read(4).size(), 4u);
     EXPECT_EQ(queued(), 6u);
     ASSERT_EQ(driver.Purge(handle, usb::FT_PURGE_TX), usb::FT_OK);
-    EXPECT_EQ(queued(), 6u);  // the transmit side holds nothing after a write
+    EXPECT_EQ(queued(), 6u);  // the chip has clocked every byte by now
     ASSERT_EQ(driver.Purge(handle, usb::FT_PURGE_RX), usb::FT_OK);
     EXPECT_EQ(queued(), 0u);
 
@@ -134,12 +137,14 @@ TEST_F(SyncBitBang, ReadOfMoreThanQueuedReturnsWhatThereIsAfterTheTimeOut) {
     EXPECT_EQ(board.counters().readWaitTime, board.settings().readTimeout);
     // A read of what is queued does not wait.
     ASSERT_EQ(write(Bytes(4, 0x37)), usb::FT_OK);
+    letLatencyPass();
     const auto after = clock.now();
     EXPECT_EQ(read(4).size(), 4u);
     EXPECT_EQ(clock.now(), after);
 }
 
-TEST_F(SyncBitBang, A64KiBExchangeTakes43msAt93750Baud) {
+TEST_F(SyncBitBang, OnTheIdealWireA64KiBExchangeTakesItsSamplesAt1500kHz) {
+    board.settings().usb.ideal = true;
     enterBitBang();
     EXPECT_EQ(board.chip().sampleRate(), 1'500'000u);
     clock.advance(1s);
@@ -158,6 +163,38 @@ TEST_F(SyncBitBang, A64KiBExchangeTakes43msAt93750Baud) {
     EXPECT_EQ(events.back().time, start + 43'690'000ns);
 }
 
+TEST_F(SyncBitBang, OnFullSpeedUsbA64KiBExchangeIsBoundByTheBusAndTheLatencyTimer) {
+    enterBitBang();
+    clock.advance(1s);
+    board.resetCounters();
+    const auto start = clock.now();
+    ASSERT_EQ(write(Bytes(65536, 0x37)), usb::FT_OK);
+    EXPECT_EQ(read(65536).size(), 65536u);
+    const auto elapsed = clock.now() - start;
+    // 1,024 OUT packets of 64 samples and 1,058 IN packets of up to 62 share frames of 19.
+    const BoardCounters& c = board.counters();
+    EXPECT_EQ(c.outPackets, 1024u);
+    EXPECT_EQ(c.inPackets - c.statusOnlyPackets, 1058u);
+    const auto busBound = std::chrono::nanoseconds((1024 + 1058) * 1'000'000 / 19);
+    EXPECT_GE(elapsed, busBound);
+    // The last 2 samples wait for the latency timer, 16 ms after the packet before them.
+    EXPECT_EQ(c.latencyPackets, 1u);
+    EXPECT_LE(elapsed, busBound + board.chip().latencyTimer() + 1ms);
+    EXPECT_GE(c.usbFrames, static_cast<uint64_t>(busBound / 1ms));
+    // The chip clocks faster than the bus brings the bytes: its clock keeps running dry while
+    // the driver still has bytes for it, and is busy for 43.7 ms of the time.
+    EXPECT_EQ(c.wireTime, 43'690'666ns);
+    EXPECT_GT(c.stallsFromHostEmpty, 50u);
+    EXPECT_GT(c.stallTime, busBound - c.wireTime - 5ms);
+    // The target sees the samples in order, a sample time apart at least.
+    const auto& events = target->events;
+    ASSERT_GE(events.size(), 65536u);
+    for (std::size_t i = events.size() - 65535; i < events.size(); ++i) {
+        ASSERT_GE(events[i].time - events[i - 1].time, 666ns) << i;
+    }
+    EXPECT_GT(events[events.size() - 65536].time, start);
+}
+
 struct RateCase {
     uint32_t baud;
     uint32_t clockPerBaud;
@@ -174,9 +211,9 @@ TEST_P(SampleRate, IsTheSettingTimesTheBaudRate) {
     board.settings().bitBangClockPerBaud = GetParam().clockPerBaud;
     enterBitBang(0xC8, GetParam().baud);
     EXPECT_EQ(board.chip().sampleRate(), GetParam().sampleRate);
-    const auto start = clock.now();
     ASSERT_EQ(write(Bytes(1000, 0x37)), usb::FT_OK);
-    EXPECT_EQ(clock.now() - start,
+    ASSERT_EQ(read(1000).size(), 1000u);
+    EXPECT_EQ(board.counters().wireTime,
               std::chrono::nanoseconds(1000 * 1'000'000'000ULL / GetParam().sampleRate));
 }
 
@@ -191,7 +228,11 @@ TEST_F(SyncBitBang, WireTimeCatchesUpWithTheClockAndNeverGoesBack) {
     clock.advance(500ms);
     const auto now = clock.now();
     ASSERT_EQ(write(Bytes(3, 0x77)), usb::FT_OK);
-    EXPECT_EQ(target->events.at(target->events.size() - 3).time, now);
+    letLatencyPass();
+    // The bytes reach the chip in the first packet slot from now: a nineteenth of a frame.
+    const auto first = target->events.at(target->events.size() - 3).time;
+    EXPECT_GT(first, now);
+    EXPECT_LE(first, now + 2ms / 19.0);
     for (std::size_t i = 1; i < target->events.size(); ++i) {
         EXPECT_LE(target->events[i - 1].time, target->events[i].time);
     }

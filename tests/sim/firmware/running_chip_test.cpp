@@ -166,15 +166,16 @@ INSTANTIATE_TEST_SUITE_P(Table, SentRightAfterTheReset,
 TEST(Pacing, TheCpuRunsAsFarAsTheClockAtEachDriverCallAndNoFurther) {
     FirmwareBoard b(ChipKind::AT89S8253);
     b.flash(kSendU);
-    b.line(300);
+    b.line(300);  // five control requests, which take the CPU 5 ms on
     const auto start = b.core().now();
+    const uint64_t cycles = b.core().cycles();
     b.clock.advance(250ms);
     EXPECT_EQ(b.core().now(), start);  // nobody asked
     uint32_t queued = 0;
     ASSERT_EQ(b.driver.GetQueueStatus(b.handle, &queued), usb::FT_OK);
     // One machine cycle a microsecond; the last instruction may overshoot by three.
     EXPECT_NEAR(static_cast<double>((b.core().now() - b.clock.now()).count()), 0, 4000);
-    EXPECT_NEAR(static_cast<double>(b.core().cycles()), 250'000, 4);
+    EXPECT_NEAR(static_cast<double>(b.core().cycles() - cycles), 250'000, 4);
     // 300.48 Bd, ten bits a character: 30 a second.
     EXPECT_EQ(b.receive(0s).size(), 7u);
     const std::string second = b.receive(1s);
@@ -244,6 +245,7 @@ TEST(Uart, InBitBangModeWhatTheTargetSendsIsLostAndUartModeHearsItAgain) {
     EXPECT_FALSE(b.receive(500ms).empty());
     // All outputs high: the reset control lets the target run on.
     ASSERT_EQ(b.driver.SetBitMode(b.handle, 0xC8, usb::FT_BITMODE_SYNC_BITBANG), usb::FT_OK);
+    b.receive(20ms);  // what came in before, sent once the latency timer expires
     EXPECT_TRUE(b.receive(1s).empty());
     b.line(300);
     const std::string again = b.receive(1s);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "programmer/isp/execute_sequence.h"
+#include "sim/at89/chip_timing.h"
 #include "tests/programmer/isp/fake_execute_host.h"
 #include "tests/support/fake_isp_host.h"
 #include "tests/usb/backends/backend_rig.h"
@@ -151,6 +152,27 @@ INSTANTIATE_TEST_SUITE_P(
         return std::string(BackendName(std::get<0>(info.param))) + "_" +
                std::get<1>(info.param).name;
     });
+
+// Chips at their datasheets' longest write and erase times, on full-speed USB through each
+// backend: every write is confirmed, everything verifies.
+TEST_P(ProgrammingStack, AChipAtItsDatasheetsLongestTimesIsProgrammedAndVerified) {
+    const auto& [backend, scenario] = GetParam();
+    ExecuteRun run(backend, scenario);
+    sim::at89::ChipSettings settings = sim::at89::defaultSettings(scenario.kind);
+    sim::at89::applyDatasheetTiming(settings, scenario.kind, sim::at89::TimingCorner::Longest);
+    run.rig.board.setTarget(sim::at89::makeChip(scenario.kind, settings));
+    run.execute();
+    const bool s8253 = scenario.kind == ChipKind::AT89S8253;
+    const Journal expected =
+        s8253 ? Journal{"lock bits reset", "Zapsáno", "Ověřeno", "Přečteno", "page 1", "page 2"}
+              : Journal{"lock bits reset", "Zapsáno", "Ověřeno"};
+    EXPECT_EQ(Journal(run.host.journal.begin() + 2, run.host.journal.end() - 2), expected);
+    EXPECT_TRUE(run.ispHost.recorded.shown.empty()) << run.ispHost.recorded.texts().front();
+    auto* chip = run.rig.board.at89Chip();
+    ASSERT_NE(chip, nullptr);
+    EXPECT_TRUE(std::equal(run.code.begin(), run.code.end(), chip->code().begin()));
+    EXPECT_EQ(chip->counters().writesIgnored, 0u);
+}
 
 class BoardPresence : public ::testing::TestWithParam<Backend> {};
 

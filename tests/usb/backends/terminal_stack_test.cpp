@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include <cctype>
 #include <string>
 
@@ -58,6 +60,10 @@ TEST_P(TerminalStack, TalksToTheTargetAfterTheProgrammingLink) {
         line.SetupTerminal(baud);
         const std::string text = "abc\r";
         line.SendTerminal({reinterpret_cast<const uint8_t*>(text.data()), text.size()});
+        // The line sends them (133 ms at 300 Bd) and the echo comes back before the terminal's
+        // next tick, half a second later.
+        rig.clock.advance(std::chrono::milliseconds(500));
+        rig.board.advance();
         EXPECT_EQ(target.received, text);
         EXPECT_EQ(target.baud, baud);
         const auto answer = line.ReadTerminal();

@@ -277,6 +277,8 @@ TEST_F(LibftdiDriverTest, SerialModeCarriesTheTerminal) {
     uint32_t count = 0;
     ASSERT_EQ(env.driver.Write(handle, text, 3, &count), FT_OK);
     EXPECT_EQ(count, 3u);
+    env.clock.advance(std::chrono::milliseconds(10));  // 3.1 ms on the line
+    env.board.advance();
     const auto sent = env.board.chip().uartLog().entries();
     ASSERT_EQ(sent.size(), 3u);
     EXPECT_EQ(sent[2].value, 'c');

@@ -143,6 +143,7 @@ TEST_F(LibftdiReaderTest, WhatATargetEchoesDuringALongWriteIsKept) {
     uint32_t written = 0;
     ASSERT_EQ(env.driver.Write(handle, text.data(), 2000, &written), FT_OK);
     ASSERT_EQ(written, 2000u);
+    env.clock.advance(200ms);  // the last 128 characters the chip took, and their echoes
     Bytes received;
     ASSERT_NO_FATAL_FAILURE(Poll(env.driver, handle, received));
     EXPECT_EQ(received, text);
@@ -210,6 +211,8 @@ TEST_F(LibftdiReaderTest, InBitBangModeATurnLeavesTheChipToTheWrites) {
     const Bytes out(100, 0x08);
     uint32_t count = 0;
     ASSERT_EQ(env.driver.Write(handle, out.data(), 100, &count), FT_OK);
+    env.clock.advance(1ms);  // the chip clocks what it took
+    env.board.advance();
     const uint64_t transfers = env.device.inTransfers();
     env.driver.runReceiveTurn(handle);
     EXPECT_EQ(env.device.inTransfers(), transfers);

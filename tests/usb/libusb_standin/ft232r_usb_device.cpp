@@ -39,25 +39,35 @@ constexpr uint16_t kPurgeToHost = 2;
 constexpr uint8_t kVendorOut = 0x40;
 constexpr uint8_t kVendorIn = 0xC0;
 
-// Modem status of every IN packet: the low nibble reads 0001, CTS/DSR/RI/DCD inactive; line
-// status: transmitter holding register and transmitter empty.
-constexpr uint8_t kModemStatus = 0x01;
-constexpr uint8_t kLineStatus = 0x60;
+constexpr uint8_t kModemStatus = sim::ft232r::kModemStatus;
+constexpr uint8_t kLineStatus = sim::ft232r::kLineStatus;
+
+// libusb's time-out 0 is "no time-out"; the model gives up after this much modelled time.
+constexpr auto kNoTimeout = std::chrono::seconds(60);
+
+sim::Duration TimeoutOf(unsigned ms) {
+    return ms == 0 ? sim::Duration(kNoTimeout) : sim::Duration(std::chrono::milliseconds(ms));
+}
 
 constexpr std::size_t kEepromWords = sim::Ft232rEeprom::kSize / 2;
 
 }  // namespace
 
-Ft232rUsbDevice::Ft232rUsbDevice(sim::SimBoard& board)
-    : board_(board), savedQueueCapacity_(board.settings().rxQueueCapacity) {
-    board_.settings().rxQueueCapacity = kToHostFifo;
-    fromHost_.reserve(kFromHostFifo);
+Ft232rUsbDevice::Ft232rUsbDevice(sim::SimBoard& board) : board_(board) {
+    board_.setHost(sim::SimBoard::Host::Raw);
     PlugDevice(this);
 }
 
 Ft232rUsbDevice::~Ft232rUsbDevice() {
     UnplugDevice(this);
-    board_.settings().rxQueueCapacity = savedQueueCapacity_;
+    board_.setHost(sim::SimBoard::Host::VendorDriver);
+}
+
+uint8_t Ft232rUsbDevice::latencyMs() const {
+    const std::lock_guard lock(mutex_);
+    return static_cast<uint8_t>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(board_.chip().latencyTimer())
+            .count());
 }
 
 uint32_t Ft232rUsbDevice::BaudOfDivisor(uint16_t value, uint16_t index) {
@@ -87,13 +97,7 @@ DeviceIdentity Ft232rUsbDevice::identity() {
 }
 
 bool Ft232rUsbDevice::current(uint64_t arrival) {
-    const uint64_t now = board_.enumeration();
-    if (now != seenArrival_) {
-        seenArrival_ = now;
-        fromHost_.clear();
-        latencyMs_ = kDefaultLatencyMs;
-    }
-    return arrival != 0 && arrival == now;
+    return arrival != 0 && arrival == board_.enumeration();
 }
 
 int Ft232rUsbDevice::open(uint64_t arrival) {
@@ -124,38 +128,11 @@ void Ft232rUsbDevice::release(uint64_t arrival) {
     board_.closeDevice(arrival);
 }
 
-void Ft232rUsbDevice::waitMs(std::unique_lock<std::mutex>& lock, unsigned ms) {
+void Ft232rUsbDevice::waitUntil(std::unique_lock<std::mutex>& lock, sim::Duration t) {
     common::Clock& clock = board_.clock();
-    const common::Clock::Duration until = clock.now() + std::chrono::milliseconds(ms);
     lock.unlock();
-    while (clock.now() < until) {
-        clock.sleepUntil(until);
-    }
+    clock.elapseTo(t);
     lock.lock();
-}
-
-bool Ft232rUsbDevice::clockFromHost() {
-    while (!fromHost_.empty()) {
-        std::size_t count = fromHost_.size();
-        if (board_.chip().mode() == sim::ChipMode::SyncBitBang) {
-            // Each byte clocked puts its sample into the to-host FIFO first.
-            const std::size_t queued = board_.chip().queueLength();
-            if (queued >= kToHostFifo) {
-                return true;
-            }
-            count = std::min(count, kToHostFifo - queued);
-        }
-        uint32_t written = 0;
-        const usb::FtStatus status =
-            board_.write(std::span<const uint8_t>(fromHost_.data(), count), &written);
-        fromHost_.erase(fromHost_.begin(), fromHost_.begin() + written);
-        if (status != usb::FT_OK || written < count) {
-            // The bytes that did not get through are lost with the board's fault.
-            fromHost_.clear();
-            return board_.present();
-        }
-    }
-    return true;
 }
 
 int Ft232rUsbDevice::bulkOut(uint64_t arrival, const uint8_t* data, int length, int* transferred,
@@ -166,34 +143,23 @@ int Ft232rUsbDevice::bulkOut(uint64_t arrival, const uint8_t* data, int length, 
         return LIBUSB_ERROR_NO_DEVICE;
     }
     ++outTransfers_;
-    int accepted = 0;
-    while (accepted < length) {
-        if (!clockFromHost() || !current(arrival)) {
-            *transferred = accepted;
-            return LIBUSB_ERROR_NO_DEVICE;
-        }
-        const std::size_t room = kFromHostFifo - fromHost_.size();
-        if (room == 0) {
-            // Both FIFOs full: the chip NAKs the host's packets until the transfer times out.
-            ++stalls_;
-            waitMs(lock, timeoutMs);
-            *transferred = accepted;
-            return LIBUSB_ERROR_TIMEOUT;
-        }
-        const std::size_t take = std::min(room, static_cast<std::size_t>(length - accepted));
-        fromHost_.insert(fromHost_.end(), data + accepted, data + accepted + take);
-        accepted += static_cast<int>(take);
-    }
-    if (!clockFromHost()) {
-        *transferred = accepted;
+    const sim::SimBoard::Transfer result = board_.bulkOut(
+        std::span<const uint8_t>(data, static_cast<std::size_t>(length)), TimeoutOf(timeoutMs));
+    waitUntil(lock, result.end);
+    *transferred = static_cast<int>(result.moved);
+    if (result.gone || !current(arrival)) {
         return LIBUSB_ERROR_NO_DEVICE;
     }
-    *transferred = accepted;
+    if (result.timedOut) {
+        // Both FIFOs full: the chip NAKed the host's packets until the transfer timed out.
+        ++stalls_;
+        return LIBUSB_ERROR_TIMEOUT;
+    }
     return LIBUSB_SUCCESS;
 }
 
 int Ft232rUsbDevice::bulkIn(uint64_t arrival, uint8_t* data, int length, int* transferred,
-                            unsigned) {
+                            unsigned timeoutMs) {
     std::unique_lock lock(mutex_);
     *transferred = 0;
     if (!current(arrival)) {
@@ -203,59 +169,37 @@ int Ft232rUsbDevice::bulkIn(uint64_t arrival, uint8_t* data, int length, int* tr
     if (const int error = std::exchange(failBulkIn_, 0); error != 0) {
         return error;
     }
-    // A running target has sent what it sent until now.
-    board_.advance();
-    int out = 0;
-    while (length - out >= 2) {
-        const auto room =
-            std::min<std::size_t>(kPacketData, static_cast<std::size_t>(length - out - 2));
-        if (!clockFromHost()) {
-            *transferred = out;
-            return LIBUSB_ERROR_NO_DEVICE;
-        }
-        std::size_t count = board_.chip().queueLength();
-        const bool full = count >= room;
-        if (!full) {
-            // Less than a packet: the chip answers when its latency timer expires.
-            waitMs(lock, latencyMs_);
-            if (!current(arrival) || !clockFromHost()) {
-                *transferred = out;
-                return LIBUSB_ERROR_NO_DEVICE;
-            }
-            count = board_.chip().queueLength();
-        }
-        count = std::min(count, room);
-        data[out] = kModemStatus;
-        data[out + 1] = kLineStatus;
-        const uint32_t taken =
-            count > 0 ? board_.read(data + out + 2, static_cast<uint32_t>(count)) : 0;
-        out += 2 + static_cast<int>(taken);
-        if (taken < kPacketData) {
-            break;  // a short packet ends the transfer
-        }
+    const sim::SimBoard::Transfer result =
+        board_.bulkIn(data, static_cast<std::size_t>(std::max(length, 0)), TimeoutOf(timeoutMs));
+    waitUntil(lock, result.end);
+    *transferred = static_cast<int>(result.moved);
+    if (result.gone || !current(arrival)) {
+        return LIBUSB_ERROR_NO_DEVICE;
     }
-    *transferred = out;
-    return LIBUSB_SUCCESS;
+    return result.timedOut ? LIBUSB_ERROR_TIMEOUT : LIBUSB_SUCCESS;
 }
 
 int Ft232rUsbDevice::control(uint64_t arrival, uint8_t requestType, uint8_t request, uint16_t value,
                              uint16_t index, uint8_t* data, uint16_t length, unsigned) {
-    const std::lock_guard lock(mutex_);
+    std::unique_lock lock(mutex_);
     if (!current(arrival)) {
         return LIBUSB_ERROR_NO_DEVICE;
     }
     requests_.push({requestType, request, value, index});
-    // The chip goes on clocking between requests.
-    if (!clockFromHost()) {
+    // The request takes its time on the bus while the chip goes on clocking; the chip acts on
+    // it at its end.
+    const sim::Duration end = board_.controlTransfer();
+    if (!current(arrival)) {
         return LIBUSB_ERROR_NO_DEVICE;
     }
+    int result = LIBUSB_ERROR_PIPE;
     if (requestType == kVendorOut) {
-        return vendorOut(request, value, index);
+        result = vendorOut(request, value, index);
+    } else if (requestType == kVendorIn) {
+        result = vendorIn(request, index, data, length);
     }
-    if (requestType == kVendorIn) {
-        return vendorIn(request, index, data, length);
-    }
-    return LIBUSB_ERROR_PIPE;
+    waitUntil(lock, end);
+    return result;
 }
 
 int Ft232rUsbDevice::vendorOut(uint8_t request, uint16_t value, uint16_t index) {
@@ -265,9 +209,8 @@ int Ft232rUsbDevice::vendorOut(uint8_t request, uint16_t value, uint16_t index) 
         case kReset:
             if (value == kResetSio) {
                 chip.resetDevice();
-                fromHost_.clear();
             } else if (value == kPurgeFromHost) {
-                fromHost_.clear();
+                chip.purge(usb::FT_PURGE_TX);
             } else if (value == kPurgeToHost) {
                 chip.purge(usb::FT_PURGE_RX);
             } else {
@@ -292,8 +235,10 @@ int Ft232rUsbDevice::vendorOut(uint8_t request, uint16_t value, uint16_t index) 
                                            static_cast<uint8_t>(value >> 8));
             break;
         case kSetLatency:
-            latencyMs_ = static_cast<uint8_t>(value & 0xFF);
-            accepted = latencyMs_ != 0;
+            accepted = (value & 0xFF) != 0;
+            if (accepted) {
+                chip.setLatencyTimer(std::chrono::milliseconds(value & 0xFF));
+            }
             break;
         case kBitMode:
             accepted = chip.setBitMode(static_cast<uint8_t>(value & 0xFF),
@@ -336,7 +281,9 @@ int Ft232rUsbDevice::vendorIn(uint8_t request, uint16_t index, uint8_t* data, ui
             if (length < 1) {
                 return LIBUSB_ERROR_OVERFLOW;
             }
-            data[0] = latencyMs_;
+            data[0] = static_cast<uint8_t>(
+                std::chrono::duration_cast<std::chrono::milliseconds>(board_.chip().latencyTimer())
+                    .count());
             return 1;
         case kReadPins:
             if (length < 1) {

@@ -1,28 +1,24 @@
 #pragma once
 // The simulated board's FT232R as the USB bus sees it, for the libusb stand-in: the vendor
 // control requests libftdi sends (reset and purges, baud divisor, data characteristics, flow
-// control, latency timer, bit mode, modem status, pins, EEPROM words) and bulk transfers with
-// the chip's two FIFOs:
-// - OUT bytes wait in the 128-byte from-host FIFO until the chip clocks them; in synchronous
-//   bit-bang mode it clocks a byte only while its 256-byte to-host FIFO has room for the
-//   sample, so a host that writes without reading stalls the chip, and an OUT transfer that
-//   cannot finish times out;
-// - each 64-byte IN packet starts with 2 modem-status bytes; a packet with fewer than 62 data
-//   bytes goes out only when the latency timer expires (in the board's modelled time), and
-//   ends the transfer.
-// Constructing one plugs it into the stand-in's bus (at the next port), destroying it pulls it
-// out; the board's receive queue becomes the chip's to-host FIFO (256 bytes) for as long as it
-// is attached.
+// control, latency timer, bit mode, modem status, pins, EEPROM words) and bulk transfers on the
+// board's full-speed bus model (SimBoard's raw host): OUT packets wait for room in the chip's
+// 128-byte from-host FIFO, so that in synchronous bit-bang mode a host that writes without
+// reading fills the 256-byte to-host FIFO, stalls the chip and has its OUT transfer time out;
+// IN packets carry 2 modem-status bytes and up to 62 data bytes, a short one goes out only
+// when the chip's latency timer expires (in the board's modelled time) and ends the transfer.
+// Every transfer and request costs its modelled time on the board's clock. Constructing one
+// plugs it into the stand-in's bus (at the next port) and makes it the board's USB host;
+// destroying it pulls it out.
 //
 // The host may call from several threads, as a reader thread does: every call holds the
-// device's lock, except while it waits for the latency timer or a time-out. A test thread that
+// device's lock, except while it waits on the clock for its transfer's end. A test thread that
 // plays the target meanwhile reaches the board through withBoard; the other inspections are
 // for when no other thread uses the device.
 
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
-#include <vector>
 
 #include "sim/bounded_log.h"
 #include "sim/sim_board.h"
@@ -40,11 +36,8 @@ struct ControlRequest {
 
 class Ft232rUsbDevice final : public UsbDeviceModel {
   public:
-    static constexpr std::size_t kFromHostFifo = 128;
-    static constexpr std::size_t kToHostFifo = 256;
-    static constexpr std::size_t kPacketData = 62;
+    static constexpr std::size_t kToHostFifo = sim::ft232r::kToHostFifo;
     static constexpr uint16_t kBcdDevice = 0x0600;  // FT232R
-    static constexpr uint8_t kDefaultLatencyMs = 16;
 
     explicit Ft232rUsbDevice(sim::SimBoard& board);  // the board must outlive the device
     ~Ft232rUsbDevice() override;
@@ -66,7 +59,7 @@ class Ft232rUsbDevice final : public UsbDeviceModel {
 
     const sim::BoundedLog<ControlRequest>& requests() const { return requests_; }
     void clearRequests() { requests_.clear(); }
-    uint8_t latencyMs() const { return latencyMs_; }
+    uint8_t latencyMs() const;
     uint64_t outTransfers() const { return locked(outTransfers_); }
     uint64_t inTransfers() const { return locked(inTransfers_); }
     uint64_t stalledOutTransfers() const { return locked(stalls_); }
@@ -89,16 +82,12 @@ class Ft232rUsbDevice final : public UsbDeviceModel {
     int resetPort(uint64_t arrival) override;
 
   private:
-    // False when `arrival` is not the device's current enumeration. A new enumeration starts
-    // with empty FIFOs and the default latency.
+    // False when `arrival` is not the device's current enumeration.
     bool current(uint64_t arrival);
-    // The chip takes what it can from its from-host FIFO. False when the board dropped off the
-    // bus meanwhile (an unplug fault).
-    bool clockFromHost();
     int vendorOut(uint8_t request, uint16_t value, uint16_t index);
     int vendorIn(uint8_t request, uint16_t index, uint8_t* data, uint16_t length);
-    // Lets the board's time pass with the lock released.
-    void waitMs(std::unique_lock<std::mutex>& lock, unsigned ms);
+    // Waits on the board's clock until t with the lock released.
+    void waitUntil(std::unique_lock<std::mutex>& lock, sim::Duration t);
     uint64_t locked(const uint64_t& counter) const {
         const std::lock_guard lock(mutex_);
         return counter;
@@ -106,10 +95,6 @@ class Ft232rUsbDevice final : public UsbDeviceModel {
 
     mutable std::mutex mutex_;
     sim::SimBoard& board_;
-    std::size_t savedQueueCapacity_;
-    std::vector<uint8_t> fromHost_;
-    uint8_t latencyMs_ = kDefaultLatencyMs;
-    uint64_t seenArrival_ = 0;
     bool denyAccess_ = false;
     int failBulkIn_ = 0;
     sim::BoundedLog<ControlRequest> requests_;
