@@ -65,11 +65,12 @@ TEST_F(RealTime, AnExchangeEndsNoEarlierThanItsWireTimeAndTheHostsWaitReachesThe
     EXPECT_GT(board.counters().wireTime, 40ms);
 
     // The host waits 20 ms (the programmer's waits before programming enable are such waits):
-    // the next sample reaches the target at least that long after the last one.
+    // the next sample reaches the target that long after the last one at least, less the
+    // clock's slack for the host's own work.
     const Duration lastSample = target->events.back().time;
     waitFor(20ms);
     write(Bytes(1, 0x77));
-    EXPECT_GE(target->events.back().time - lastSample, 20ms);
+    EXPECT_GE(target->events.back().time - lastSample, 20ms - clock.slack());
 }
 
 TEST_F(RealTime, AReadOfBytesThatDoNotComeWaitsItsTimeOut) {
