@@ -8,8 +8,10 @@
 BUILD ?= build
 SANITIZE_BUILD ?= build-sanitize
 TSAN_BUILD ?= build-tsan
-# The programs of the tests that run boards side by side on threads of their own.
-TSAN_TESTS ?= tests/usb/backends/side_by_side_tests
+# The tests that run boards side by side on threads of their own: the backends' and
+# vornik-cli's --all-boards (the command line's tests, built with it, run the program).
+TSAN_TARGETS ?= side_by_side_tests cli_tests vornik-cli
+TSAN_CLI_FILTER ?= AllBoards.*:Cases/BoardList.*
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 # A developer's build: the tests and benchmarks, and warnings as errors.
@@ -35,9 +37,10 @@ test-sanitize: deps
 
 test-tsan: deps
 	cmake -S . -B $(TSAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVORNIK_TSAN=ON $(DEV_FLAGS)
-	cmake --build $(TSAN_BUILD) -j $(JOBS) --target $(notdir $(TSAN_TESTS))
-	for t in $(TSAN_TESTS); do TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
-	  $(TSAN_BUILD)/$$t || exit 1; done
+	cmake --build $(TSAN_BUILD) -j $(JOBS) --target $(TSAN_TARGETS)
+	TSAN_OPTIONS="halt_on_error=1 exitcode=66" $(TSAN_BUILD)/tests/usb/backends/side_by_side_tests
+	TSAN_OPTIONS="halt_on_error=1 exitcode=66" \
+	  $(TSAN_BUILD)/tests/programmer/cli/cli_tests --gtest_filter='$(TSAN_CLI_FILTER)'
 
 bench: build
 	$(BUILD)/bench/engine_bench

@@ -20,6 +20,7 @@
 #include "bench/bench_scenarios.h"
 #include "programmer/isp/execute_sequence.h"
 #include "sim/at89/chip_factory.h"
+#include "sim/at89/chip_timing.h"
 #include "sim/sim_board.h"
 #include "sim/sim_driver.h"
 #include "tests/support/forwarding_driver.h"
@@ -45,6 +46,7 @@ class CountingDriver final : public testing_support::ForwardingDriver {
 
 struct Run {
     double seconds = 0;
+    double rate = 0;  // samples a second, as the fast strategy learnt it
     uint64_t exchanges = 0;
     uint64_t repolled = 0;
     bool correct = false;
@@ -66,19 +68,41 @@ Run Execute(usb::FtDriver& driver, BenchHost& host, common::ManualClock& clock,
     usb->CloseUsbDevice();
     run.exchanges = counting.writes;
     run.repolled = sequence.operations().repolls().writes;
+    run.rate = sequence.operations().linkRate().samplesPerSecond();
     run.correct = ChipHoldsTheImages(host, chip, s);
     return run;
 }
 
-enum class Path { SimDriver, Libftdi };
+enum class Path { SimDriver, Libftdi, IdealWire };
 
-Run Measure(const Scenario& s, isp::Strategy strategy, Path path) {
+const char* PathName(Path path) {
+    switch (path) {
+        case Path::SimDriver:
+            return "simulated driver";
+        case Path::Libftdi:
+            return "libftdi, USB stand-in";
+        case Path::IdealWire:
+            return "ideal wire (no USB costs)";
+    }
+    return "";
+}
+
+sim::at89::ChipSettings ChipAt(const Scenario& s, sim::at89::TimingCorner corner) {
+    sim::at89::ChipSettings settings = sim::at89::defaultSettings(s.kind);
+    sim::at89::applyDatasheetTiming(settings, s.kind, corner);
+    return settings;
+}
+
+Run Measure(const Scenario& s, isp::Strategy strategy, Path path,
+            sim::at89::TimingCorner corner = sim::at89::TimingCorner::Typical) {
     common::ManualClock clock;
     auto host = MakeHost(clock, s);
-    auto owned = sim::at89::makeChip(s.kind);
+    auto owned = sim::at89::makeChip(s.kind, ChipAt(s, corner));
     sim::at89::At89Chip& chip = *owned;
-    sim::SimBoard board(clock, std::move(owned));
-    if (path == Path::SimDriver) {
+    sim::BoardSettings boardSettings;
+    boardSettings.usb.ideal = path == Path::IdealWire;
+    sim::SimBoard board(clock, std::move(owned), boardSettings);
+    if (path != Path::Libftdi) {
         sim::SimDriver driver(board);
         return Execute(driver, *host, clock, chip, s, strategy);
     }
@@ -87,16 +111,22 @@ Run Measure(const Scenario& s, isp::Strategy strategy, Path path) {
     return Execute(libftdi, *host, clock, chip, s, strategy);
 }
 
+void PrintStrategies() {
+    using isp::Strategy;
+    std::printf(
+        "| Target | Mode | Path | Window: time, exchanges | Fast: time, exchanges (re-polled "
+        "writes) | Chip-bound limit | Window / limit | Fast / limit | Window / fast |\n");
+    std::printf("|---|---|---|---|---|---|---|---|---|\n");
+}
+
 }  // namespace
 }  // namespace bench
 
 int main() {
     using bench::Path;
     using isp::Strategy;
-    std::printf(
-        "| Target | Mode | Path | Window: time, exchanges | Fast: time, exchanges (re-polled "
-        "writes) | Chip-bound limit | Window / limit | Fast / limit | Window / fast |\n");
-    std::printf("|---|---|---|---|---|---|---|---|---|\n");
+    using sim::at89::TimingCorner;
+    bench::PrintStrategies();
     bool ok = true;
     for (const auto& s : bench::kScenarios) {
         const double limit = bench::ChipBoundLimit(s, sim::at89::defaultSettings(s.kind));
@@ -107,9 +137,8 @@ int main() {
             std::printf(
                 "| %s | %s | %s | %.3f s, %llu | %.3f s, %llu (%llu) | %.3f s | %.2f | %.2f | "
                 "%.2f |%s\n",
-                s.target, s.pageMode ? "page" : "byte",
-                path == Path::SimDriver ? "simulated driver" : "libftdi, USB stand-in",
-                window.seconds, static_cast<unsigned long long>(window.exchanges), fast.seconds,
+                s.target, s.pageMode ? "page" : "byte", bench::PathName(path), window.seconds,
+                static_cast<unsigned long long>(window.exchanges), fast.seconds,
                 static_cast<unsigned long long>(fast.exchanges),
                 static_cast<unsigned long long>(fast.repolled), limit, window.seconds / limit,
                 fast.seconds / limit, window.seconds / fast.seconds,
@@ -119,10 +148,41 @@ int main() {
     }
     std::printf(
         "\nModelled time of erase, program and verify of a full FLASH image (on the AT89S8253 "
-        "also of a full EEPROM image and its read-back). Chip-bound limit: the fixed waits "
-        "(%.2f s), the simulated chips' write cycles one after the other, and the samples of a "
-        "write and one poll per unit and of page reads at %.0f samples/s (full-speed USB: 19 "
-        "packets of 64 bytes a frame, both ways, 2 status bytes an IN packet).\n",
+        "also of a full EEPROM image and its read-back), chips at the datasheets' typical "
+        "times. Chip-bound limit: the fixed waits (%.2f s), the simulated chips' write cycles "
+        "one after the other, and the samples of a write and one poll per unit and of page "
+        "reads at %.0f samples/s (full-speed USB: 19 packets of 64 bytes a frame, both ways, 2 "
+        "status bytes an IN packet).\n\n",
         bench::kFixedWaits, std::min(isp::kNominalSampleRate, bench::kBusSamplesPerSecond));
+
+    // Do the window's 22 polls a byte and 27 a page outlast the chips' writes?
+    std::printf(
+        "| Target | Mode | Path | Link rate | Poll window | Typical chip: re-polled writes, "
+        "time | Longest chip: re-polled writes, time |\n");
+    std::printf("|---|---|---|---|---|---|---|\n");
+    for (const auto& s : bench::kScenarios) {
+        for (const Path path : {Path::SimDriver, Path::Libftdi, Path::IdealWire}) {
+            const bench::Run typical = bench::Measure(s, Strategy::Window, path);
+            const bench::Run longest =
+                bench::Measure(s, Strategy::Window, path, TimingCorner::Longest);
+            const double rate = bench::Measure(s, Strategy::Fast, path).rate;
+            const int polls =
+                s.pageMode ? isp::MemoryOperations::kPagePolls : isp::MemoryOperations::kBytePolls;
+            std::printf(
+                "| %s | %s | %s | %.0f samples/s | %d polls, %.2f ms | %llu, %.3f s | "
+                "%llu, %.3f s |%s\n",
+                s.target, s.pageMode ? "page" : "byte", bench::PathName(path), rate, polls,
+                polls * 128 / rate * 1e3, static_cast<unsigned long long>(typical.repolled),
+                typical.seconds, static_cast<unsigned long long>(longest.repolled), longest.seconds,
+                typical.correct && longest.correct ? "" : " **chip does not hold the images**");
+            ok = ok && typical.correct && longest.correct;
+        }
+    }
+    std::printf(
+        "\nThe window's strategy on chips at the datasheets' typical and longest write times. "
+        "Poll window: the wire time of a unit's polls at the link's rate (learnt by the fast "
+        "strategy on the same path). A re-polled write is one the window's polls did not "
+        "confirm, which before re-polling was \"Vypršel časový limit zápisu bloku!\" on a "
+        "healthy chip.\n");
     return ok ? 0 : 1;
 }

@@ -27,8 +27,8 @@
 // Threads: calls on different boards may run at once. Each call holds the lock of its board
 // for its whole length, and the handle table has a lock of its own, so one thread per board
 // needs nothing more. A board's own accessors (faults, counters, memories) take no lock: set
-// and read them while no call on that board runs, and give boards that run side by side a
-// clock each (a manual clock is not shared safely).
+// and read them while no call on that board runs. Boards that run side by side in modelled time
+// need a manual clock each: on a shared one, one board's waits would move the others' time.
 
 #include <cstdint>
 #include <map>

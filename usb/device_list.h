@@ -16,8 +16,8 @@ struct DeviceInfo {
     uint32_t type = FT_DEVICE_UNKNOWN;
     uint32_t id = 0;  // vendor ID in the high 16 bits, product ID in the low
     uint32_t locId = 0;
-    std::string serialNumber;  // empty when the device has none
-    std::string description;
+    std::string serialNumber{};  // empty when the device has none
+    std::string description{};
 
     bool opened() const { return (flags & FT_FLAGS_OPENED) != 0; }
     bool operator==(const DeviceInfo&) const = default;

@@ -8,6 +8,7 @@
 #include "programmer/cli/config_values.h"
 #include "programmer/cli/image_files.h"
 #include "programmer/cli/interrupt_signals.h"
+#include "programmer/cli/output_files.h"
 #include "programmer/cli/terminal_session.h"
 #include "programmer/core/link_action.h"
 #include "programmer/core/target_commands.h"
@@ -42,12 +43,13 @@ std::string ModeText(bool pageMode) {
 
 BoardSession::BoardSession(const Options& options, usb::FtDriver& driver, common::Clock& clock,
                            Console& console, Images& images,
-                           std::function<bool(const TargetInfo&)> loadImages)
+                           std::function<bool(const TargetInfo&)> loadImages, BoardPlace place)
     : options_(options),
       clock_(clock),
       console_(console),
       images_(images),
       loadImages_(std::move(loadImages)),
+      place_(std::move(place)),
       dialogs_(console),
       host_(clock, console, dialogs_, marks_, images),
       watch_(driver),
@@ -100,6 +102,7 @@ ExitStatus BoardSession::RunSteps(int terminalInput) {
     console_.step("opening the board");
     // The USB layer's own texts for a board that cannot be opened; afterwards every part
     // reports its failures in its own words, as in the window.
+    usb_.UsbDeviceChoice = place_.device;
     usb_.UsbErrorReportEnabled = true;
     if (usb_.OpenUsbDevice() != usb::FT_OK) {
         return ExitStatus::Device;
@@ -131,6 +134,86 @@ ExitStatus BoardSession::RunSteps(int terminalInput) {
         console_.result("terminal", kOk);
     }
     return ExitStatus::Success;
+}
+
+std::string BoardSession::ProbeTarget() {
+    usb_.UsbDeviceChoice = place_.device;
+    usb_.UsbErrorReportEnabled = false;
+    if (usb_.OpenUsbDevice() != usb::FT_OK) {
+        return "cannot be opened";
+    }
+    open_ = true;
+    host_.setConnected(true);
+    const auto select = [this](Target target) {
+        marks_.ResetMCUChoice();
+        marks_.setChecked(target, true);
+        marks_.setDefault(target);
+    };
+    switch (programmer::AutodetectMCU(link_, marks_, dialogs_, select)) {
+        case programmer::DetectionResult::Detected:
+            return std::string(InForce().name);
+        case programmer::DetectionResult::NotRecognised:
+            return "none";
+        case programmer::DetectionResult::LinkFailed:
+            break;
+    }
+    return "no link";
+}
+
+std::string BoardSession::OutputPath(const std::string& path) const {
+    return TaggedPath(path, place_.fileTag).string();
+}
+
+bool BoardSession::WriteReadBack(const std::string& path, const programmer::MemoryImage& image) {
+    return WriteImageFile(OutputPath(path), ImageBytes(image), options_.FormatOf(path), console_);
+}
+
+bool BoardSession::ReadMemory(programmer::MemoryImage& into, bool flash, bool pageMode,
+                              const std::string& step) {
+    into.reset("");
+    tools::LinkAction action(host_, link_);
+    if (!action.ready()) {
+        return false;
+    }
+    // Prepared as the execute sequence prepares its EEPROM read.
+    host_.BeginRead(step);
+    host_.SetStatus(4, 0);
+    usb_.PurgeUsbTransmit();
+    usb_.PurgeUsbReceive();
+    link_.TxLength = 0;
+    isp::MemoryOperations& ops = sequence_.operations();
+    bool ok = false;
+    if (flash) {
+        ok = pageMode ? ops.Read_PageMode(into, InForce().flashPageSize, isp::kReadFlashPage)
+                      : ops.Read_ByteMode(into, isp::kReadFlashByte);
+    } else {
+        ok = pageMode ? ops.Read_PageMode(into, programmer::kEepromPageSize, isp::kReadEepromPage)
+                      : ops.Read_ByteMode(into, isp::kReadEepromByte);
+    }
+    if (!ok) {
+        console_.error("reading stopped: a USB transfer failed");
+    }
+    return ok;
+}
+
+void BoardSession::CountDifferences(const ExecuteReport& report, bool pageMode) {
+    const bool flash = report.differingMemory == "FLASH";
+    const programmer::MemoryImage& image = flash ? images_.flash : images_.eeprom;
+    programmer::MemoryImage readBack(image.rowCount());
+    console_.step("counting the differences");
+    if (!ReadMemory(readBack, flash, pageMode, "counting the differences")) {
+        console_.error(report.differingMemory + ": the differing bytes could not be counted");
+        return;
+    }
+    const std::vector<uint8_t> expected = ImageBytes(image);
+    const std::vector<uint8_t> read = ImageBytes(readBack);
+    std::size_t differing = 0;
+    for (std::size_t a = 0; a < expected.size(); ++a) {
+        differing += expected[a] != read[a] ? 1 : 0;
+    }
+    console_.error(report.differingMemory + ": " + std::to_string(differing) + " of " +
+                   std::to_string(expected.size()) +
+                   (differing == 1 ? " byte differs" : " bytes differ"));
 }
 
 ExitStatus BoardSession::ResolveTarget() {
@@ -247,6 +330,11 @@ ExitStatus BoardSession::Execute() {
     }
     report(s.verify, "verify " + memories, r.verifyStarted, r.verify.value_or(false),
            r.verifyDifference ? ExitStatus::Verification : ExitStatus::Device);
+    // Counting reads the memory again over a new link; a link that was not given back
+    // leaves the board as it is.
+    if (s.verify && r.verifyDifference && !r.differingMemory.empty() && !watch_.leftInBitBang()) {
+        CountDifferences(r, s.pageMode);
+    }
     if (s.readEeprom && r.read == false) {
         console_.error("reading stopped: a USB transfer failed");
     }
@@ -254,11 +342,12 @@ ExitStatus BoardSession::Execute() {
     bool readDone = r.read.value_or(false);
     ExitStatus readFailure = ExitStatus::Device;
     if (s.readEeprom && status == ExitStatus::Success && r.readStarted && readDone &&
-        !WriteHexFile(options_.readEeprom, ImageBytes(images_.readEeprom), console_)) {
+        !WriteReadBack(options_.readEeprom, images_.readEeprom)) {
         readDone = false;
         readFailure = ExitStatus::File;
     }
-    report(s.readEeprom, "read EEPROM" + ModeText(s.pageMode) + " -> " + options_.readEeprom,
+    report(s.readEeprom,
+           "read EEPROM" + ModeText(s.pageMode) + " -> " + OutputPath(options_.readEeprom),
            r.readStarted, readDone, readFailure);
     return status;
 }
@@ -268,31 +357,13 @@ ExitStatus BoardSession::ReadFlash() {
         return ExitStatus::Success;
     }
     const bool pageMode = PageMode();
-    const std::string operation = "read FLASH" + ModeText(pageMode) + " -> " + options_.readFlash;
+    const std::string operation =
+        "read FLASH" + ModeText(pageMode) + " -> " + OutputPath(options_.readFlash);
     console_.step("read FLASH");
-    bool ok = false;
-    {
-        tools::LinkAction action(host_, link_);
-        if (action.ready()) {
-            // Prepared as the execute sequence prepares its EEPROM read.
-            host_.BeginRead("read FLASH");
-            host_.SetStatus(4, 0);
-            usb_.PurgeUsbTransmit();
-            usb_.PurgeUsbReceive();
-            link_.TxLength = 0;
-            images_.readFlash.reset("");
-            isp::MemoryOperations& ops = sequence_.operations();
-            ok = pageMode ? ops.Read_PageMode(images_.readFlash, InForce().flashPageSize,
-                                              isp::kReadFlashPage)
-                          : ops.Read_ByteMode(images_.readFlash, isp::kReadFlashByte);
-            if (!ok) {
-                console_.error("reading stopped: a USB transfer failed");
-            }
-        }
-    }
+    const bool ok = ReadMemory(images_.readFlash, true, pageMode, "read FLASH");
     // The read is done once its file is written.
     ExitStatus status = ok ? ExitStatus::Success : ExitStatus::Device;
-    if (ok && !WriteHexFile(options_.readFlash, ImageBytes(images_.readFlash), console_)) {
+    if (ok && !WriteReadBack(options_.readFlash, images_.readFlash)) {
         status = ExitStatus::File;
     }
     console_.result(operation, status == ExitStatus::Success ? kOk : kFailed);

@@ -3,6 +3,7 @@
 // programming link, the execute sequence and the operations over them.
 
 #include <functional>
+#include <string>
 
 #include "common/clock.h"
 #include "programmer/cli/cli_dialogs.h"
@@ -19,13 +20,20 @@
 
 namespace cli {
 
+// Which board a session opens, and how the files it writes are told from other boards'.
+struct BoardPlace {
+    usb::UsbDevice::DeviceChoice device;  // by default the first board the driver lists
+    std::string fileTag;  // with several boards: put before each written file's extension
+};
+
 class BoardSession {
   public:
     // `loadImages` (re)loads the images for a target once it is known; false after it has
     // printed why a file was refused. Everything must outlive the session.
     BoardSession(const Options& options, usb::FtDriver& driver, common::Clock& clock,
                  Console& console, Images& images,
-                 std::function<bool(const programmer::TargetInfo&)> loadImages);
+                 std::function<bool(const programmer::TargetInfo&)> loadImages,
+                 BoardPlace place = {});
     ~BoardSession();
     BoardSession(const BoardSession&) = delete;
     BoardSession& operator=(const BoardSession&) = delete;
@@ -36,6 +44,11 @@ class BoardSession {
     // reported, and is the run's status when nothing else failed.
     ExitStatus Run(int terminalInput);
 
+    // For the board list: opens the board, detects its target as --target auto does and
+    // gives its name, or why there is none ("none": no target answered). Writes nothing to
+    // the target. Throws Interrupted.
+    std::string ProbeTarget();
+
   private:
     ExitStatus RunSteps(int terminalInput);
     ExitStatus ResolveTarget();
@@ -44,6 +57,16 @@ class BoardSession {
     ExitStatus ReadFlash();
     ExitStatus Configure();
     ExitStatus Reset();
+    // Reads the FLASH or the EEPROM into the image over a link of its own, with `step` as the
+    // reading's name; false (a failed transfer said so) when it could not.
+    bool ReadMemory(programmer::MemoryImage& into, bool flash, bool pageMode,
+                    const std::string& step);
+    // After a verification found a difference: reads the memory back and prints how many of
+    // its bytes differ.
+    void CountDifferences(const ExecuteReport& report, bool pageMode);
+    // A file of the options as this board writes it.
+    std::string OutputPath(const std::string& path) const;
+    bool WriteReadBack(const std::string& path, const programmer::MemoryImage& image);
     bool PageMode() const;
     const programmer::TargetInfo& InForce() const;
 
@@ -52,6 +75,7 @@ class BoardSession {
     Console& console_;
     Images& images_;
     std::function<bool(const programmer::TargetInfo&)> loadImages_;
+    BoardPlace place_;
 
     CliDialogs dialogs_;
     programmer::TargetMarks marks_;

@@ -75,6 +75,8 @@ void CliHost::SetVerifyStatus(bool ok) {
 }
 
 void CliHost::ShowVerifyDifference(std::string_view memory, const isp::VerifyDifference& d) {
+    report_.differingMemory = memory;
+    report_.firstDifference = d;
     char text[96];
     std::snprintf(text, sizeof text, "%.*s differs at %04Xh: read %02X, expected %02X",
                   static_cast<int>(memory.size()), memory.data(), static_cast<unsigned>(d.address),

@@ -42,6 +42,9 @@ struct ExecuteReport {
     // A verification that failed with its error dialog found a difference; one that failed
     // silently lost a transfer.
     bool verifyDifference = false;
+    // The memory ("FLASH", "EEPROM") and the first byte where the target differed.
+    std::string differingMemory;
+    isp::VerifyDifference firstDifference;
 };
 
 class CliHost final : public isp::IspHost, public isp::ExecuteHost, public tools::ToolHost {
@@ -75,7 +78,7 @@ class CliHost final : public isp::IspHost, public isp::ExecuteHost, public tools
     void SetProgramStatus(bool ok) override { report_.program = ok; }
     void SetVerifyStatus(bool ok) override;
     void SetReadStatusInVerify(bool ok) override { report_.read = ok; }
-    // Printed as an error line before the verification's "Chyba ověření!".
+    // Printed as an error line before the verification's "Chyba ověření!", and kept.
     void ShowVerifyDifference(std::string_view memory, const isp::VerifyDifference& d) override;
     // No lock-bit controls to reset before an erase; no memory pages to show.
     void ResetLockBits() override {}

@@ -4,11 +4,15 @@
 #include <array>
 #include <cctype>
 #include <charconv>
+#include <filesystem>
 #include <set>
+#include <utility>
 
+#include "boards/driver_choice.h"
 #include "programmer/cli/config_values.h"
 #include "programmer/core/terminal_line.h"
 #include "sim/at89/chip_kind.h"
+#include "sim/board_set.h"
 #include "sim/fault_spec.h"
 
 namespace cli {
@@ -101,6 +105,22 @@ uint32_t ParseSeconds(std::string_view text) {
     return static_cast<uint32_t>(whole * 1000 + millis);
 }
 
+uint32_t ParseOffset(std::string_view option, std::string_view text) {
+    // A hex address, as the window shows addresses, with or without 0x.
+    std::string_view digits = text;
+    if (digits.starts_with("0x") || digits.starts_with("0X")) {
+        digits.remove_prefix(2);
+    }
+    uint32_t value = 0;
+    const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value, 16);
+    if (digits.empty() || ec != std::errc{} || end != digits.data() + digits.size() ||
+        value > 0xFFFF) {
+        throw UsageError("bad address '" + std::string(text) + "' for --" + std::string(option) +
+                         " (hex, 0 to FFFF)");
+    }
+    return value;
+}
+
 constexpr std::array kBoardOptions{
     OptionInfo{
         "driver", "NAME", "board backend: sim, ftdi or d2xx (default: $VORNIK_DRIVER, else ftdi)",
@@ -110,6 +130,35 @@ constexpr std::array kBoardOptions{
             }
             o.driver = v;
         }},
+    OptionInfo{"list-boards", "",
+               "list every attached board, one a line: index, serial number, description and "
+               "the target detected on it (columns on a terminal, tab-separated otherwise)",
+               [](Options& o, std::string_view) { o.listBoards = true; }},
+    OptionInfo{"board", "SERIAL|INDEX",
+               "the board to use, by its serial number or its index in --list-boards (default: "
+               "the first board listed)",
+               [](Options& o, std::string_view v) {
+                   if (v.empty()) {
+                       throw UsageError("--board needs a serial number or an index");
+                   }
+                   o.board = v;
+               }},
+    OptionInfo{"all-boards", "",
+               "run the job on every attached board at once, each on a thread of its own; "
+               "their lines are marked [SERIAL], files written get -SERIAL before the "
+               "extension, a summary ends the run, and its status is the worst board's",
+               [](Options& o, std::string_view) { o.allBoards = true; }},
+    OptionInfo{"sim-boards", "N",
+               "simulate N boards (1 to 16) with serial numbers SIM00001, SIM00002, ...; "
+               "--sim-fault N:FAULT arms board N only (default: $VORNIK_SIM_BOARDS, else one "
+               "board)",
+               [](Options& o, std::string_view v) {
+                   o.simBoards = usb::SimBoardCount(v);
+                   if (!o.simBoards) {
+                       throw UsageError("bad number of simulated boards '" + std::string(v) +
+                                        "' (1 to 16)");
+                   }
+               }},
     OptionInfo{"sim-target", "CHIP",
                "simulated chip: AT89S51, AT89S52, AT89S8253 or none (default: "
                "$VORNIK_SIM_TARGET, else AT89S8253)",
@@ -121,13 +170,13 @@ constexpr std::array kBoardOptions{
                    o.simTarget = v;
                }},
     OptionInfo{"sim-flash", "FILE",
-               "preload the simulated chip's FLASH from an Intel HEX file (the rest erased)",
+               "preload the simulated chip's FLASH from an image file (the rest erased)",
                [](Options& o, std::string_view v) { o.simFlashIn = v; }},
     OptionInfo{"sim-eeprom", "FILE", "preload the simulated chip's EEPROM the same way",
                [](Options& o, std::string_view v) { o.simEepromIn = v; }},
     OptionInfo{"sim-save-flash", "FILE",
                "at the end of the run, whatever its outcome, write the simulated chip's FLASH "
-               "to an Intel HEX file",
+               "to an image file",
                [](Options& o, std::string_view v) { o.simFlashOut = v; }},
     OptionInfo{"sim-save-eeprom", "FILE", "the same for the simulated chip's EEPROM",
                [](Options& o, std::string_view v) { o.simEepromOut = v; }},
@@ -149,11 +198,11 @@ constexpr std::array kBoardOptions{
     OptionInfo{"sim-fault", "SPEC",
                "arm the simulated board's fault switches, e.g. unplug-at-byte=5000, "
                "short-write=N[:BYTES], short-read=N[:BYTES], fail-call=CALL[:STATUS[:N]][:sticky], "
-               "never-finish-write, bad-cell=MEMORY:ADDRESS[:MASK], joined by commas (default: "
-               "$VORNIK_SIM_FAULT)",
+               "never-finish-write, bad-cell=MEMORY:ADDRESS[:MASK], joined by commas; N:FAULT "
+               "for board N only (default: $VORNIK_SIM_FAULT)",
                [](Options& o, std::string_view v) {
                    try {
-                       sim::parseFaultSpec(v);
+                       sim::parseBoardFaultSpecs(v, sim::kMaxBoards);
                    } catch (const sim::FaultSpecError& e) {
                        throw UsageError(e.what());
                    }
@@ -176,10 +225,29 @@ constexpr std::array kTargetOptions{
 
 constexpr std::array kImageOptions{
     OptionInfo{"flash", "FILE",
-               "FLASH image: an Intel HEX file, or @test-program for the built-in test program",
+               "FLASH image: an Intel HEX, raw binary or S-record file, or @test-program for the "
+               "built-in test program",
                [](Options& o, std::string_view v) { o.flash = v; }},
-    OptionInfo{"eeprom", "FILE", "EEPROM image (AT89S8253): an Intel HEX file",
+    OptionInfo{"eeprom", "FILE", "EEPROM image (AT89S8253): a file as for --flash",
                [](Options& o, std::string_view v) { o.eeprom = v; }},
+    OptionInfo{"format", "FORMAT",
+               "hex, bin or srec: the format of the image files, read or written, whose extension "
+               "names none (.hex and .ihx Intel HEX, .bin and .raw raw binary, .s19, .s28, "
+               ".s37, .srec and .mot S-records; default Intel HEX)",
+               [](Options& o, std::string_view v) {
+                   o.format = formats::FormatFromName(v);
+                   if (!o.format) {
+                       throw UsageError("unknown image format '" + std::string(v) +
+                                        "' (hex, bin or srec)");
+                   }
+               }},
+    OptionInfo{
+        "flash-offset", "ADDR",
+        "the address (hex) of a raw binary FLASH image's first byte (default 0)",
+        [](Options& o, std::string_view v) { o.flashOffset = ParseOffset("flash-offset", v); }},
+    OptionInfo{
+        "eeprom-offset", "ADDR", "the same for a raw binary EEPROM image",
+        [](Options& o, std::string_view v) { o.eepromOffset = ParseOffset("eeprom-offset", v); }},
     OptionInfo{"accept-missing-end", "",
                "use an image whose file ends without an end record (refused otherwise)",
                [](Options& o, std::string_view) { o.acceptMissingEnd = true; }},
@@ -207,9 +275,11 @@ constexpr std::array kOperationOptions{
                [](Options& o, std::string_view) { o.write = true; }},
     OptionInfo{"verify", "", "compare the whole memory of each image given with the image",
                [](Options& o, std::string_view) { o.verify = true; }},
-    OptionInfo{"read-eeprom", "FILE", "read the EEPROM back into an Intel HEX file",
+    OptionInfo{"read-eeprom", "FILE",
+               "read the EEPROM back into a file: every byte, in the format the file's extension "
+               "names, or --format",
                [](Options& o, std::string_view v) { o.readEeprom = v; }},
-    OptionInfo{"read-flash", "FILE", "read the FLASH back into an Intel HEX file",
+    OptionInfo{"read-flash", "FILE", "read the FLASH back into a file the same way",
                [](Options& o, std::string_view v) { o.readFlash = v; }},
     OptionInfo{"write-user-signature", "BYTES",
                "write the 64-byte user signature (AT89S8253): 64 hex bytes, or one to fill all",
@@ -290,7 +360,33 @@ const OptionInfo* FindOption(std::string_view name) {
     return nullptr;
 }
 
+void CheckBoards(const Options& o, const std::set<std::string_view>& given) {
+    if (o.listBoards && (o.AnyOperation() || !o.board.empty() || o.allBoards)) {
+        throw UsageError("--list-boards lists the boards and does nothing else");
+    }
+    if (!o.board.empty() && o.allBoards) {
+        throw UsageError("--board and --all-boards exclude each other");
+    }
+    if (o.allBoards && o.terminal) {
+        throw UsageError("--terminal talks to one board: choose it with --board");
+    }
+    // An offset places a raw binary image; any other file has its addresses in it.
+    for (const auto& [option, file] :
+         {std::pair{"flash-offset", &o.flash}, std::pair{"eeprom-offset", &o.eeprom}}) {
+        if (given.contains(option) && (file->empty() || *file == kTestProgramSource ||
+                                       o.FormatOf(*file) != formats::ImageFormat::Binary)) {
+            throw UsageError("--" + std::string(option) +
+                             " places a raw binary image (a .bin or .raw file, or --format bin "
+                             "for a name without a known extension)");
+        }
+    }
+}
+
 void CheckCombination(const Options& o, const std::set<std::string_view>& given) {
+    CheckBoards(o, given);
+    if (o.listBoards) {
+        return;
+    }
     if (!o.AnyOperation()) {
         throw UsageError("nothing to do: give at least one operation");
     }
@@ -330,12 +426,18 @@ bool Options::NeedsLink() const {
 
 bool Options::AnySimOption() const {
     return simRealTime || simLoopback || simReportMode || simReportTime || !simFault.empty() ||
+           simBoards.has_value() ||
            !simFlashIn.empty() || !simEepromIn.empty() || !simFlashOut.empty() ||
            !simEepromOut.empty();
 }
 
 bool Options::AnyOperation() const {
     return NeedsLink() || reset || terminal;
+}
+
+formats::ImageFormat Options::FormatOf(std::string_view path) const {
+    return formats::FormatOfExtension(std::filesystem::path(path))
+        .value_or(format.value_or(formats::ImageFormat::IntelHex));
 }
 
 Options ParseOptions(std::span<const std::string_view> args) {
@@ -462,14 +564,19 @@ std::string HelpText() {
         "only: each run starts with a fresh chip, which the --sim-* options preload and save\n"
         "(--sim-flash and --sim-save-flash may name one file, to keep the chip).\n"
         "\n"
+        "Several boards: --list-boards shows them, --board picks one, --all-boards runs the\n"
+        "job on each at once. A failure or an unplugged board ends only that board's run.\n"
+        "\n"
         "Exit status: 0 everything asked succeeded, 1 internal error, 2 usage error, 3 file\n"
         "error, 4 device error, 5 verification failure, 6 all succeeded but the USB chip was\n"
         "not put back into serial mode, 130 interrupted (SIGINT, SIGTERM), 141 output lost\n"
-        "(stdout or stderr could not be written).\n"
+        "(stdout or stderr could not be written). With --all-boards the worst board's: 130,\n"
+        "141, 1, 2, 3, 4, 5, 6, 0 from worst to best.\n"
         "\n"
-        "Example:\n"
+        "Examples:\n"
         "  vornik-cli --driver sim --erase --write --verify --flash @test-program \\\n"
-        "             --read-eeprom eeprom.hex\n");
+        "             --read-eeprom eeprom.hex\n"
+        "  vornik-cli --all-boards --erase --write --verify --flash firmware.s19\n");
     return text;
 }
 

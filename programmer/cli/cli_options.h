@@ -2,6 +2,7 @@
 // The command line of vornik-cli as data: every option with its value, its help text and what
 // it sets, in the order --help lists them.
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -12,6 +13,7 @@
 
 #include "programmer/core/config_bits.h"
 #include "programmer/core/target_catalogue.h"
+#include "programmer/formats/image_format.h"
 
 namespace cli {
 
@@ -32,7 +34,13 @@ struct Options {
     std::string simReportFile;  // empty: the report goes to stdout
     bool simReportTime = false;
     std::string simFlashIn, simEepromIn, simFlashOut, simEepromOut;
-    std::string simFault;  // empty: $VORNIK_SIM_FAULT, else none (sim/fault_spec.h)
+    std::string simFault;                  // empty: $VORNIK_SIM_FAULT, else none (sim/fault_spec.h)
+    std::optional<std::size_t> simBoards;  // nothing: $VORNIK_SIM_BOARDS, else the one board
+
+    // Which boards.
+    bool listBoards = false;
+    std::string board;  // a serial number or an index; empty: the first board the driver lists
+    bool allBoards = false;
 
     // Target.
     std::optional<programmer::Target> target;  // nothing: detected by its signature
@@ -42,6 +50,10 @@ struct Options {
     std::string flash;  // a file, or kTestProgramSource
     std::string eeprom;
     bool acceptMissingEnd = false;
+    // The format of the image files whose extension names none; nothing: Intel HEX.
+    std::optional<formats::ImageFormat> format;
+    uint32_t flashOffset = 0;  // where a raw binary FLASH or EEPROM image starts
+    uint32_t eepromOffset = 0;
     std::optional<bool> pageMode;  // nothing: page mode where the target offers it
     bool fast = false;             // the fast strategy instead of the window's exchanges
     uint32_t crystalHz = 12'000'000;
@@ -72,6 +84,9 @@ struct Options {
     bool AnySimOption() const;
     // Anything at all to do on the board.
     bool AnyOperation() const;
+    // The format of an image file: the one its extension names, else --format, else Intel
+    // HEX.
+    formats::ImageFormat FormatOf(std::string_view path) const;
 };
 
 // A command line that cannot be run; the text says why, in English.

@@ -16,8 +16,16 @@ constexpr int kBarWidth = 30;
 constexpr std::string_view kProgram = "vornik-cli";
 }  // namespace
 
-Console::Console(std::FILE* out, std::FILE* err, bool quiet)
-    : out_(out), err_(err), quiet_(quiet), progressOnTerminal_(isatty(fileno(err)) != 0) {}
+Console::Console(std::FILE* out, std::FILE* err, bool quiet, std::string prefix)
+    : out_(out),
+      err_(err),
+      quiet_(quiet),
+      prefix_(std::move(prefix)),
+      progressOnTerminal_(err != nullptr && prefix_.empty() && isatty(fileno(err)) != 0) {}
+
+bool Console::resultsOnTerminal() const {
+    return out_ != nullptr && isatty(fileno(out_)) != 0;
+}
 
 Console::~Console() {
     clearProgress();
@@ -26,16 +34,19 @@ Console::~Console() {
 void Console::line(std::FILE* stream, std::string_view a, std::string_view b, std::string_view c) {
     clearProgress();
     std::string text;
-    text.reserve(a.size() + b.size() + c.size() + 2);
+    text.reserve(prefix_.size() + a.size() + b.size() + c.size() + 2);
     if (stream == out_ && outMidLine_) {
         text.push_back('\n');
         outMidLine_ = false;
     }
-    text.append(a).append(b).append(c).push_back('\n');
+    text.append(prefix_).append(a).append(b).append(c).push_back('\n');
     write(stream, text);
 }
 
 void Console::write(std::FILE* stream, std::string_view text) {
+    if (stream == nullptr) {
+        return;
+    }
     errno = 0;
     const bool written = std::fwrite(text.data(), 1, text.size(), stream) == text.size();
     if (std::fflush(stream) != 0 || !written) {
@@ -44,6 +55,7 @@ void Console::write(std::FILE* stream, std::string_view text) {
 }
 
 void Console::result(std::string_view operation, std::string_view outcome) {
+    results_.push_back({std::string(operation), std::string(outcome)});
     line(out_, operation, ": ", outcome);
 }
 
@@ -104,6 +116,7 @@ void Console::progress(int kind, uint32_t percent) {
         return;
     }
     lastStep_ = quarter;
+    text.insert(0, prefix_);
     text.append(std::to_string(quarter)).append("%\n");
     write(err_, text);
 }

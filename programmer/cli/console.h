@@ -3,11 +3,16 @@
 // stderr. On a terminal the progress is one line redrawn in place and cleared before anything
 // else is printed; otherwise it is plain lines at every quarter. A write that fails (a closed
 // pipe, a full disk) is noted as a lost output, which ends the run at its next step.
+//
+// Boards run side by side each have a console of their own on the same streams, with a prefix
+// ("[SIM00002] ") before every line and the progress as plain lines. Each line goes out in one
+// write, which stdio keeps whole among the threads. A console on null streams prints nothing.
 
 #include <cstdint>
 #include <cstdio>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace cli {
 
@@ -15,7 +20,10 @@ class Console {
   public:
     // The streams must outlive the console. `quiet` drops progress and information; results
     // and errors are always printed.
-    Console(std::FILE* out, std::FILE* err, bool quiet);
+    Console(std::FILE* out, std::FILE* err, bool quiet, std::string prefix = {});
+    // A board's console on the streams of `parent`, as quiet as it, with the prefix.
+    Console(const Console& parent, std::string prefix)
+        : Console(parent.out_, parent.err_, parent.quiet_, std::move(prefix)) {}
     ~Console();
     Console(const Console&) = delete;
     Console& operator=(const Console&) = delete;
@@ -35,6 +43,15 @@ class Console {
     void terminalOutput(std::string_view utf8);
 
     bool quiet() const { return quiet_; }
+    // Results go to a terminal: a list may be laid out in columns for the eye.
+    bool resultsOnTerminal() const;
+
+    // Every result line so far, operation and outcome, for a summary.
+    struct Result {
+        std::string operation;
+        std::string outcome;
+    };
+    const std::vector<Result>& results() const { return results_; }
 
     // The step the run has reached ("reading a.hex", "erase"), named when it ends early, and
     // whether it is over.
@@ -55,6 +72,7 @@ class Console {
     std::FILE* out_;
     std::FILE* err_;
     bool quiet_;
+    std::string prefix_;
     bool progressOnTerminal_;
     bool progressShown_ = false;  // a terminal progress line is on screen
     bool outMidLine_ = false;     // the terminal's output left stdout inside a line
@@ -62,6 +80,7 @@ class Console {
     int lastStep_ = -1;  // plain lines: the last quarter printed, or the last percent drawn
     std::string step_;
     bool stepDone_ = false;
+    std::vector<Result> results_;
 };
 
 }  // namespace cli

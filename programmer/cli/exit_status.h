@@ -2,6 +2,9 @@
 // The exit status of vornik-cli: 0 only when every operation asked for succeeded, otherwise
 // the class of the first failure, which also ends the run, or what ended it early.
 
+#include <algorithm>
+#include <array>
+
 namespace cli {
 
 enum class ExitStatus : int {
@@ -18,6 +21,24 @@ enum class ExitStatus : int {
 
 inline int ToInt(ExitStatus status) {
     return static_cast<int>(status);
+}
+
+// The statuses from the best to the worst, for the worst of several boards': success, then a
+// link not given back, a verification failure, a device, file or usage error, an internal error,
+// a lost output, an interruption.
+inline constexpr std::array kBestToWorst{
+    ExitStatus::Success,      ExitStatus::LinkNotReleased,
+    ExitStatus::Verification, ExitStatus::Device,
+    ExitStatus::File,         ExitStatus::Usage,
+    ExitStatus::Internal,     ExitStatus::OutputLost,
+    ExitStatus::Interrupted,
+};
+
+inline ExitStatus Worst(ExitStatus a, ExitStatus b) {
+    const auto rank = [](ExitStatus s) {
+        return std::find(kBestToWorst.begin(), kBestToWorst.end(), s) - kBestToWorst.begin();
+    };
+    return rank(b) > rank(a) ? b : a;
 }
 
 }  // namespace cli

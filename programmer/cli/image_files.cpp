@@ -8,14 +8,15 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
+#include <memory>
 
 #include "programmer/cli/cli_options.h"
 #include "programmer/cli/file_descriptor.h"
 #include "programmer/cli/interrupt_signals.h"
 #include "programmer/cli/output_files.h"
 #include "programmer/core/test_program.h"
+#include "programmer/formats/image_reader.h"
 #include "programmer/hex/intel_hex_file.h"
-#include "programmer/hex/intel_hex_writer.h"
 #include "programmer/isp/memory_operations.h"
 
 namespace cli {
@@ -33,8 +34,10 @@ hex::LoadResult FileError(std::string_view text, std::string_view name, int erro
     return result;
 }
 
-// Feeds the file to the reader until the load ends or the file does.
-hex::LoadResult ReadFile(const std::string& name, hex::IntelHexReader& reader) {
+// Feeds the file to the reader until the load ends or the file does; *fileError tells a failure
+// of the file system from the loader's.
+hex::LoadResult ReadFile(const std::string& name, formats::ImageReader& reader, bool* fileError) {
+    *fileError = true;
     FileDescriptor fd;
     // Opening a FIFO waits for its writer; a signal ends the wait.
     while (!fd.valid()) {
@@ -65,6 +68,7 @@ hex::LoadResult ReadFile(const std::string& name, hex::IntelHexReader& reader) {
             break;
         }
     }
+    *fileError = false;
     return reader.finish();
 }
 
@@ -96,8 +100,11 @@ bool ImageInput::Read(programmer::MemoryImage& image, Console& console, bool rep
         const std::string name(source_.source);
         console.step("reading " + name);
         WatchingSink sink(image, furthest_);
-        hex::IntelHexReader reader(image.sizeBytes(), source_.kind, sink);
-        result_ = ReadFile(name, reader);
+        const std::unique_ptr<formats::ImageReader> reader = formats::MakeImageReader(
+            source_.format,
+            {.addressLimit = image.sizeBytes(), .kind = source_.kind, .offset = source_.offset},
+            sink);
+        result_ = ReadFile(name, *reader, &fileError_);
         loaded_ = image;
     }
     return Load(image, console, report);
@@ -113,15 +120,17 @@ bool ImageInput::Load(programmer::MemoryImage& image, Console& console, bool rep
         }
         return true;
     }
-    // The loader tests each record against the limit before its checksum, so the first record
-    // beyond the smaller limit, if it came before the read ended, is where the load fails.
+    // Each reader announces a record once nothing but the limit can refuse it, so the first
+    // record beyond the smaller limit, if it came before the read ended, is where the load fails.
     const uint32_t limit = image.sizeBytes();
     const auto beyond = std::find_if(furthest_.begin(), furthest_.end(),
                                      [&](const RecordEnd& r) { return r.end > limit; });
     if (beyond != furthest_.end()) {
         hex::LoadResult refused;
         refused.outcome = hex::LoadOutcome::Error;
-        refused.message = hex::AddressLimitMessage(source_.kind, beyond->line);
+        refused.message = formats::AddressLimitMessage(
+            source_.format, {.addressLimit = limit, .kind = source_.kind, .offset = source_.offset},
+            beyond->line);
         refused.line = beyond->line;
         return Take(refused, image, console, report);
     }
@@ -161,6 +170,9 @@ bool ImageInput::Take(const hex::LoadResult& result, programmer::MemoryImage& im
             image.reset("FF");
             if (result.line > 0) {
                 console.error(name + ":" + std::to_string(result.line), result.message);
+            } else if (!fileError_) {
+                // A raw binary file has no lines; its text names the position.
+                console.error(name, result.message);
             } else {
                 console.error(result.message);
             }
@@ -181,9 +193,9 @@ std::string CannotWriteText(const std::filesystem::path& path, std::string_view 
     return "Soubor nelze zapsat: " + path.string() + " (" + std::string(reason) + ")";
 }
 
-bool WriteHexFile(const std::filesystem::path& path, std::span<const uint8_t> bytes,
-                  Console& console) {
-    const std::string reason = WriteWholeFile(path, hex::WriteIntelHex(bytes));
+bool WriteImageFile(const std::filesystem::path& path, std::span<const uint8_t> bytes,
+                    formats::ImageFormat format, Console& console) {
+    const std::string reason = WriteWholeFile(path, formats::WriteImage(format, bytes));
     if (!reason.empty()) {
         console.error(CannotWriteText(path, reason));
         return false;

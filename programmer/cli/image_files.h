@@ -1,6 +1,7 @@
 #pragma once
-// Memory images from and to files: the window's loader for the images and the simulated
-// chip's preloads, the writer for everything read back.
+// Memory images from and to files: the window's loader for Intel HEX, the raw binary and
+// S-record readers beside it (programmer/formats), for the images and the simulated chip's
+// preloads, and the writers for everything read back.
 //
 // Each image file is read once, piece by piece, as the loader takes it: reading stops at the end
 // record or at the character that decides an error, so a device or a pipe that never ends
@@ -18,6 +19,7 @@
 #include <vector>
 
 #include "programmer/cli/console.h"
+#include "programmer/formats/image_format.h"
 #include "programmer/hex/intel_hex_reader.h"
 #include "programmer/image/memory_image.h"
 
@@ -27,6 +29,8 @@ struct ImageSource {
     std::string_view source;        // a file, or the test program (FLASH only)
     hex::MemoryKind kind;           // picks the address-limit message
     bool acceptMissingEnd = false;  // use a file without an end record
+    formats::ImageFormat format = formats::ImageFormat::IntelHex;
+    uint32_t offset = 0;  // raw binary: the address of the file's first byte
 };
 
 // An image source and what was read of it.
@@ -56,6 +60,7 @@ class ImageInput {
 
     ImageSource source_;
     hex::LoadResult result_;           // of the read
+    bool fileError_ = false;           // the read failed in the file system, not in the loader
     programmer::MemoryImage loaded_;   // the image as the read left it
     std::vector<RecordEnd> furthest_;  // ends rising, line by line
 };
@@ -63,10 +68,10 @@ class ImageInput {
 // The value of every cell, address by address.
 std::vector<uint8_t> ImageBytes(const programmer::MemoryImage& image);
 
-// Writes the memory as an Intel HEX file (16-byte records, every byte), whole or not at all;
-// false after printing why it could not.
-bool WriteHexFile(const std::filesystem::path& path, std::span<const uint8_t> bytes,
-                  Console& console);
+// Writes the memory as a file of the format (every byte; 16-byte records in the text formats),
+// whole or not at all; false after printing why it could not.
+bool WriteImageFile(const std::filesystem::path& path, std::span<const uint8_t> bytes,
+                    formats::ImageFormat format, Console& console);
 
 // The error line of a file that cannot be written: the window's words, the name and the
 // system's reason.

@@ -2,19 +2,26 @@
 
 #include <chrono>
 #include <cstdio>
+#include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "boards/driver_choice.h"
 #include "common/clock.h"
+#include "programmer/cli/all_boards.h"
+#include "programmer/cli/board_list.h"
 #include "programmer/cli/board_session.h"
 #include "programmer/cli/cli_host.h"
 #include "programmer/cli/config_values.h"
 #include "programmer/cli/image_files.h"
 #include "programmer/cli/interrupt_signals.h"
 #include "programmer/cli/output_files.h"
+#include "programmer/cli/sim_memories.h"
 #include "sim/fault_spec.h"
-#include "sim/ft232r_model.h"
 #include "sim/sim_driver.h"
+#include "usb/device_list.h"
+#include "usb/status_text.h"
 
 namespace cli {
 
@@ -26,8 +33,16 @@ using programmer::TargetInfo;
 // The image files of a run, each read once.
 struct ImageInputs {
     explicit ImageInputs(const Options& options)
-        : flash({options.flash, hex::MemoryKind::Flash, options.acceptMissingEnd}),
-          eeprom({options.eeprom, hex::MemoryKind::Eeprom, options.acceptMissingEnd}) {}
+        : flash({.source = options.flash,
+                 .kind = hex::MemoryKind::Flash,
+                 .acceptMissingEnd = options.acceptMissingEnd,
+                 .format = options.FormatOf(options.flash),
+                 .offset = options.flashOffset}),
+          eeprom({.source = options.eeprom,
+                  .kind = hex::MemoryKind::Eeprom,
+                  .acceptMissingEnd = options.acceptMissingEnd,
+                  .format = options.FormatOf(options.eeprom),
+                  .offset = options.eepromOffset}) {}
 
     // Reads the files into images sized for the target, with the loader's information printed
     // when `report` is set.
@@ -38,11 +53,11 @@ struct ImageInputs {
                (options.eeprom.empty() || eeprom.Read(images.eeprom, console, report));
     }
     // The same from what was read, for another target.
-    bool Load(const Options& options, const TargetInfo& target, Images& images,
-              Console& console) const {
+    bool Load(const Options& options, const TargetInfo& target, Images& images, Console& console,
+              bool report = true) const {
         images.SizeFor(target);
-        return (options.flash.empty() || flash.Load(images.flash, console, true)) &&
-               (options.eeprom.empty() || eeprom.Load(images.eeprom, console, true));
+        return (options.flash.empty() || flash.Load(images.flash, console, report)) &&
+               (options.eeprom.empty() || eeprom.Load(images.eeprom, console, report));
     }
 
     ImageInput flash;
@@ -104,85 +119,37 @@ bool CheckFiles(const Options& o, Console& console) {
     return true;
 }
 
-// The simulated chip's memories from and to files.
-class SimMemories {
-  public:
-    SimMemories(const Options& options, Console& console) : options_(options), console_(console) {}
-
-    // False after printing why a file was refused. Throws Interrupted while a file is read.
-    bool Preload(sim::SimBoard& board) {
-        board.setLoopback(options_.simLoopback);
-        return Load(board, options_.simFlashIn, sim::at89::Memory::Code, hex::MemoryKind::Flash) &&
-               Load(board, options_.simEepromIn, sim::at89::Memory::Eeprom,
-                    hex::MemoryKind::Eeprom);
-    }
-
-    // Whatever the run's outcome; false when a file could not be written.
-    bool Save(sim::SimBoard& board) {
-        bool ok = true;
-        sim::at89::At89Chip* chip = board.at89Chip();
-        if (chip == nullptr) {
-            return ok;
+// --list-boards: each board with the target detected on it, where it can be opened.
+ExitStatus ListBoards(const Options& options, usb::FtDriver& driver,
+                      const std::vector<usb::DeviceInfo>& devices,
+                      const std::function<common::Clock&(const BoardPlace&)>& clockOf,
+                      Console& console) {
+    const std::vector<BoardPlace> places = EveryBoard(devices);
+    std::vector<std::string> targets;
+    for (std::size_t n = 0; n < devices.size(); ++n) {
+        if (devices[n].opened()) {
+            targets.push_back("in use");
+            continue;
         }
-        if (!options_.simFlashOut.empty()) {
-            ok = WriteHexFile(options_.simFlashOut, chip->code(), console_) && ok;
-        }
-        if (!options_.simEepromOut.empty() && !chip->eeprom().empty()) {
-            ok = WriteHexFile(options_.simEepromOut, chip->eeprom(), console_) && ok;
-        }
-        return ok;
-    }
-
-    // Refuses what the simulated socket cannot hold.
-    void Check(sim::SimBoard& board) const {
-        sim::at89::At89Chip* chip = board.at89Chip();
-        const bool any = !options_.simFlashIn.empty() || !options_.simEepromIn.empty() ||
-                         !options_.simFlashOut.empty() || !options_.simEepromOut.empty();
-        if (any && chip == nullptr) {
-            throw UsageError("the simulated socket is empty: no memories to preload or save");
-        }
-        if ((!options_.simEepromIn.empty() || !options_.simEepromOut.empty()) &&
-            chip->eeprom().empty()) {
-            throw UsageError("the simulated chip has no data EEPROM");
+        // Detection's own lines are not the list's.
+        Console silent(nullptr, nullptr, true);
+        Images images;
+        BoardSession session(
+            options, driver, clockOf(places[n]), silent, images,
+            [](const TargetInfo&) { return true; }, places[n]);
+        try {
+            targets.push_back(session.ProbeTarget());
+        } catch (const Interrupted& interruption) {
+            return ReportInterruption(interruption, console);
         }
     }
-
-  private:
-    bool Load(sim::SimBoard& board, const std::string& file, sim::at89::Memory which,
-              hex::MemoryKind kind) {
-        if (file.empty()) {
-            return true;
-        }
-        std::span<uint8_t> memory = board.at89Chip()->memory(which);
-        programmer::MemoryImage image(static_cast<int>(memory.size() / 16));
-        ImageInput input({file, kind, options_.acceptMissingEnd});
-        if (!input.Read(image, console_, false)) {
-            return false;
-        }
-        const std::vector<uint8_t> bytes = ImageBytes(image);
-        std::copy(bytes.begin(), bytes.end(), memory.begin());
-        return true;
+    if (devices.empty()) {
+        console.info("no board is attached");
+        return ExitStatus::Success;
     }
-
-    const Options& options_;
-    Console& console_;
-};
-
-// The simulated board's state at the end of a run, on stdout or into a file.
-bool ReportMode(const Options& options, sim::SimBoard& board, Console& console) {
-    const bool serial = board.chip().mode() == sim::ChipMode::Serial;
-    const std::string_view mode = serial ? "serial mode" : "synchronous bit-bang mode";
-    if (options.simReportFile.empty()) {
-        console.result("simulated USB chip", mode);
-        return true;
-    }
-    const std::string reason =
-        WriteWholeFile(options.simReportFile, "simulated USB chip: " + std::string(mode) + "\n");
-    if (!reason.empty()) {
-        console.error(CannotWriteText(options.simReportFile, reason));
-        return false;
-    }
-    return true;
+    const std::string text = BoardListText(devices, targets, console.resultsOnTerminal());
+    console.data(text.substr(0, text.size() - 1));
+    return ExitStatus::Success;
 }
 
 }  // namespace
@@ -213,14 +180,27 @@ ExitStatus RunJob(const Options& options, const Environment& environment, Consol
     }
 
     // The simulated board runs in modelled time unless asked otherwise: its waits cost
-    // nothing. Choosing a backend does not touch the board yet.
+    // nothing, and each board of a set keeps its own. Choosing a backend does not touch the
+    // board yet.
     std::unique_ptr<common::Clock> clock;
-    if (simulated && !options.simRealTime) {
+    const bool modelled = simulated && !options.simRealTime;
+    if (modelled) {
         clock = std::make_unique<common::ManualClock>();
     } else {
         clock = std::make_unique<common::SteadyClock>();
     }
-    usb::DriverChoice choice = usb::ChooseDriver(*clock, backend, simTarget);
+    usb::SimulatedBoards simBoards{.target = simTarget, .clockEach = modelled};
+    if (options.simBoards) {
+        simBoards.count = *options.simBoards;
+    } else if (simulated && !environment.simBoards.empty()) {
+        const auto count = usb::SimBoardCount(environment.simBoards);
+        if (!count) {
+            throw UsageError("VORNIK_SIM_BOARDS: not a number of boards from 1 to 16: '" +
+                             environment.simBoards + "'");
+        }
+        simBoards.count = *count;
+    }
+    usb::DriverChoice choice = usb::ChooseDriver(*clock, backend, simBoards);
     auto* simDriver = dynamic_cast<sim::SimDriver*>(choice.driver.get());
     SimMemories simMemories(options, console);
     if (simDriver != nullptr) {
@@ -232,25 +212,79 @@ ExitStatus RunJob(const Options& options, const Environment& environment, Consol
             throw UsageError(e.what());
         }
     }
-    // The simulated chip is saved and the board's state reported however the run ends, so
+    // Each board's simulated board, if it has one: the one with its serial number, or the
+    // index-th on the bus.
+    const auto simBoardOf = [&](const BoardPlace& place) -> sim::SimBoard* {
+        if (simDriver == nullptr) {
+            return nullptr;
+        }
+        int seen = 0;
+        for (std::size_t n = 0; n < simDriver->boardCount(); ++n) {
+            sim::SimBoard& board = simDriver->board(n);
+            if (!board.present()) {
+                continue;
+            }
+            if (place.device.serialNumber.empty()
+                    ? seen++ == place.device.index
+                    : board.identity().serialNumber == place.device.serialNumber) {
+                return &board;
+            }
+        }
+        return nullptr;
+    };
+    const auto clockOf = [&](const BoardPlace& place) -> common::Clock& {
+        sim::SimBoard* board = simBoardOf(place);
+        return board != nullptr ? board->clock() : *clock;
+    };
+
+    // Which boards: the first the driver lists, unless --board names one or --all-boards takes
+    // them all.
+    std::vector<BoardPlace> places{BoardPlace{}};
+    if (choice.driver && (options.listBoards || options.allBoards || !options.board.empty())) {
+        std::vector<usb::DeviceInfo> devices;
+        if (const usb::FtStatus status = usb::ListDevices(*choice.driver, &devices);
+            status != usb::FT_OK) {
+            console.error("the boards cannot be listed: FT_CreateDeviceInfoList" +
+                          usb::StatusText(status));
+            return ExitStatus::Device;
+        }
+        if (options.listBoards) {
+            return ListBoards(options, *choice.driver, devices, clockOf, console);
+        }
+        places = options.allBoards ? EveryBoard(devices)
+                                   : std::vector<BoardPlace>{ChooseBoard(options.board, devices)};
+    }
+    std::vector<sim::SimBoard*> simBoardsRun;
+    for (const BoardPlace& place : places) {
+        if (sim::SimBoard* board = simBoardOf(place)) {
+            simBoardsRun.push_back(board);
+        }
+    }
+    // The simulated chips are saved and the boards' state reported however the run ends, so
     // that what they hold can be seen.
     auto finish = [&](ExitStatus status) {
-        if (simDriver == nullptr) {
+        if (simBoardsRun.empty()) {
             return status;
         }
         console.step("saving the simulated chip");
         bool saved = true;
-        if (options.simReportMode) {
-            saved = ReportMode(options, simDriver->board(), console);
+        for (std::size_t n = 0; n < simBoardsRun.size(); ++n) {
+            saved = simMemories.Save(*simBoardsRun[n], places[n].fileTag) && saved;
         }
         if (options.simReportTime) {
-            // The clock started with the run: its time is the run's, modelled or real.
-            char seconds[32];
-            std::snprintf(seconds, sizeof seconds, "%.3f s",
-                          std::chrono::duration<double>(clock->now()).count());
-            console.result("simulated board time", seconds);
+            // Each board's clock started with the run: its time is the run's on that board,
+            // modelled or real.
+            for (std::size_t n = 0; n < simBoardsRun.size(); ++n) {
+                char seconds[32];
+                std::snprintf(
+                    seconds, sizeof seconds, "%.3f s",
+                    std::chrono::duration<double>(simBoardsRun[n]->clock().now()).count());
+                const std::string& tag = places[n].fileTag;
+                console.result(tag.empty() ? "simulated board time"
+                                           : "simulated board time of " + tag,
+                               seconds);
+            }
         }
-        saved = simMemories.Save(simDriver->board()) && saved;
         return !saved && status == ExitStatus::Success ? ExitStatus::File : status;
     };
 
@@ -260,8 +294,10 @@ ExitStatus RunJob(const Options& options, const Environment& environment, Consol
     Images images;
     ImageInputs inputs(options);
     try {
-        if (simDriver != nullptr && !simMemories.Preload(simDriver->board())) {
-            return finish(ExitStatus::File);
+        for (sim::SimBoard* board : simBoardsRun) {
+            if (!simMemories.Preload(*board)) {
+                return finish(ExitStatus::File);
+            }
         }
         if (!inputs.Read(options, assumed, images, console, options.target.has_value())) {
             return finish(ExitStatus::File);
@@ -273,9 +309,27 @@ ExitStatus RunJob(const Options& options, const Environment& environment, Consol
         console.error(choice.error);
         return finish(ExitStatus::Device);
     }
+    if (options.allBoards) {
+        if (places.empty()) {
+            console.error("no board is attached");
+            return finish(ExitStatus::Device);
+        }
+        const BoardSupport support{.clock = clockOf,
+                                   .loadImages = [&](const TargetInfo& target, Images& boardImages,
+                                                     Console& boardConsole, bool report) {
+                                       return inputs.Load(options, target, boardImages,
+                                                          boardConsole, report);
+                                   }};
+        const std::vector<BoardOutcome> outcomes =
+            RunBoardsSideBySide(options, *choice.driver, places, assumed, support, console);
+        const std::string summary = SummaryTable(outcomes);
+        console.data(summary.substr(0, summary.size() - 1));
+        return finish(WorstStatus(outcomes));
+    }
     BoardSession session(
-        options, *choice.driver, *clock, console, images,
-        [&](const TargetInfo& target) { return inputs.Load(options, target, images, console); });
+        options, *choice.driver, clockOf(places.front()), console, images,
+        [&](const TargetInfo& target) { return inputs.Load(options, target, images, console); },
+        places.front());
     return finish(session.Run(terminalInput));
 }
 

@@ -12,11 +12,12 @@
 namespace cli {
 
 // What the environment chooses when the options do not: $VORNIK_DRIVER, $VORNIK_SIM_TARGET,
-// $VORNIK_SIM_FAULT.
+// $VORNIK_SIM_FAULT, $VORNIK_SIM_BOARDS.
 struct Environment {
     std::string driver;
     std::string simTarget;
     std::string simFault;
+    std::string simBoards;
 };
 
 // Runs the options on the board; `terminalInput` is the descriptor the terminal mode reads.

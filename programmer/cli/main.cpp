@@ -43,7 +43,7 @@ int main(int argc, char** argv) {
             return cli::ToInt(cli::RunJob(
                 options,
                 {EnvironmentValue("VORNIK_DRIVER"), EnvironmentValue("VORNIK_SIM_TARGET"),
-                 EnvironmentValue("VORNIK_SIM_FAULT")},
+                 EnvironmentValue("VORNIK_SIM_FAULT"), EnvironmentValue("VORNIK_SIM_BOARDS")},
                 console, STDIN_FILENO));
         } catch (const cli::UsageError& e) {
             console.error(e.what());

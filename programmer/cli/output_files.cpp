@@ -189,4 +189,14 @@ bool SameWrittenFile(const fs::path& a, const fs::path& b) {
     return fs::weakly_canonical(a, error) == fs::weakly_canonical(b, error) && !error;
 }
 
+std::filesystem::path TaggedPath(const std::filesystem::path& path, std::string_view tag) {
+    if (tag.empty()) {
+        return path;
+    }
+    std::filesystem::path tagged = path;
+    tagged.replace_filename(path.stem().string() + "-" + std::string(tag) +
+                            path.extension().string());
+    return tagged;
+}
+
 }  // namespace cli

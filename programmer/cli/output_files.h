@@ -22,6 +22,10 @@ std::string WhyNotWritable(const std::filesystem::path& path);
 // Writes the whole text; the system's reason when that failed, else empty.
 std::string WriteWholeFile(const std::filesystem::path& path, std::string_view text);
 
+// The path with the tag before its extension, for one file per board: "flash.hex" and
+// "SIM00002" give "flash-SIM00002.hex". An empty tag leaves the path as it is.
+std::filesystem::path TaggedPath(const std::filesystem::path& path, std::string_view tag);
+
 // Both paths name one existing regular file, by its device and inode (links included).
 bool SameRegularFile(const std::filesystem::path& a, const std::filesystem::path& b);
 // Writing both paths would leave one file: the same existing regular file, or the same path

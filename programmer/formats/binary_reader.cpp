@@ -1,5 +1,6 @@
 #include "programmer/formats/binary_reader.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace formats {
@@ -8,15 +9,15 @@ namespace {
 
 constexpr char kDigits[] = "0123456789ABCDEF";
 
-std::string OverLimit(hex::MemoryKind kind, uint64_t position) {
+}  // namespace
+
+std::string BinaryReader::LimitMessage(hex::MemoryKind kind, uint64_t position) {
     char number[24];
     std::snprintf(number, sizeof number, "0x%04llX", static_cast<unsigned long long>(position));
     return std::string(kind == hex::MemoryKind::Flash ? "Překročení povolené FLASH adresy"
                                                       : "Překročení povolené EEPROM adresy") +
            " na pozici " + number + " souboru!";
 }
-
-}  // namespace
 
 BinaryReader::BinaryReader(const ReadSettings& settings, hex::HexRecordSink& sink)
     : settings_(settings), sink_(sink) {
@@ -25,6 +26,7 @@ BinaryReader::BinaryReader(const ReadSettings& settings, hex::HexRecordSink& sin
 }
 
 bool BinaryReader::feed(std::string_view chunk) {
+    const uint64_t first = position_;
     for (const char c : chunk) {
         if (failed_) {
             break;
@@ -33,8 +35,13 @@ bool BinaryReader::feed(std::string_view chunk) {
         if (address >= settings_.addressLimit) {
             failed_ = true;
             result_.outcome = hex::LoadOutcome::Error;
-            result_.message = OverLimit(settings_.kind, position_);
+            result_.message = LimitMessage(settings_.kind, position_);
             break;
+        }
+        if (position_ == first) {
+            const uint64_t end =
+                std::min<uint64_t>(settings_.offset + first + chunk.size(), settings_.addressLimit);
+            sink_.dataRecord(0, static_cast<uint32_t>(end));
         }
         const auto value = static_cast<uint8_t>(c);
         const char text[2] = {kDigits[value >> 4], kDigits[value & 0x0F]};

@@ -4,7 +4,8 @@
 // outcome). A byte that would lie at or above the address limit is refused at once, with its
 // position in the file:
 //   "Překročení povolené FLASH adresy na pozici 0x1000 souboru!" (EEPROM: "... EEPROM ...")
-// Stored cell texts are two upper-case hex digits.
+// Stored cell texts are two upper-case hex digits. Each piece fed that stores bytes is announced
+// to the sink as a data record (line 0) ending past its last byte.
 
 #include <cstdint>
 
@@ -18,6 +19,9 @@ class BinaryReader final : public ImageReader {
 
     bool feed(std::string_view chunk) override;
     hex::LoadResult finish() override;
+
+    // The refusal of the byte at that position of the file.
+    static std::string LimitMessage(hex::MemoryKind kind, uint64_t position);
 
   private:
     ReadSettings settings_;

@@ -26,10 +26,12 @@ struct Extension {
 };
 
 constexpr std::array kExtensions{
-    Extension{".bin", ImageFormat::Binary},  Extension{".raw", ImageFormat::Binary},
-    Extension{".s19", ImageFormat::SRecord}, Extension{".s28", ImageFormat::SRecord},
-    Extension{".s37", ImageFormat::SRecord}, Extension{".srec", ImageFormat::SRecord},
-    Extension{".mot", ImageFormat::SRecord}, Extension{".s", ImageFormat::SRecord},
+    Extension{".hex", ImageFormat::IntelHex},  Extension{".ihx", ImageFormat::IntelHex},
+    Extension{".ihex", ImageFormat::IntelHex}, Extension{".bin", ImageFormat::Binary},
+    Extension{".raw", ImageFormat::Binary},    Extension{".s19", ImageFormat::SRecord},
+    Extension{".s28", ImageFormat::SRecord},   Extension{".s37", ImageFormat::SRecord},
+    Extension{".srec", ImageFormat::SRecord},  Extension{".mot", ImageFormat::SRecord},
+    Extension{".s", ImageFormat::SRecord},
 };
 
 std::string Lower(std::string_view text) {
@@ -60,14 +62,18 @@ std::string_view FormatName(ImageFormat format) {
     return {};
 }
 
-ImageFormat FormatFromPath(const std::filesystem::path& path) {
+std::optional<ImageFormat> FormatOfExtension(const std::filesystem::path& path) {
     const std::string extension = Lower(path.extension().string());
     for (const auto& entry : kExtensions) {
         if (entry.extension == extension) {
             return entry.format;
         }
     }
-    return ImageFormat::IntelHex;
+    return std::nullopt;
+}
+
+ImageFormat FormatFromPath(const std::filesystem::path& path) {
+    return FormatOfExtension(path).value_or(ImageFormat::IntelHex);
 }
 
 }  // namespace formats

@@ -14,8 +14,11 @@ enum class ImageFormat { IntelHex, Binary, SRecord };
 std::optional<ImageFormat> FormatFromName(std::string_view name);
 std::string_view FormatName(ImageFormat format);
 
-// .bin and .raw are raw binary; .s19, .s28, .s37, .srec, .mot and .s are S-records; every
-// other name (.hex, .ihx, none) is read as Intel HEX, as the window reads every file.
+// The format a file's extension names: .hex, .ihx and .ihex Intel HEX, .bin and .raw raw
+// binary, .s19, .s28, .s37, .srec, .mot and .s S-records; nothing for any other name (none,
+// /dev/stdin, .img).
+std::optional<ImageFormat> FormatOfExtension(const std::filesystem::path& path);
+// The same, with every other name read as Intel HEX, as the window reads every file.
 ImageFormat FormatFromPath(const std::filesystem::path& path);
 
 }  // namespace formats

@@ -43,6 +43,17 @@ hex::LoadResult ParseImage(ImageFormat format, std::string_view content,
     return reader->finish();
 }
 
+std::string AddressLimitMessage(ImageFormat format, const ReadSettings& settings, int64_t line) {
+    if (format == ImageFormat::Binary) {
+        // Raw bytes run on from the offset: the first one refused is the one at the limit.
+        const uint32_t position =
+            settings.addressLimit > settings.offset ? settings.addressLimit - settings.offset : 0;
+        return BinaryReader::LimitMessage(settings.kind, position);
+    }
+    // The S-record reader words its refusal as the Intel HEX reader does.
+    return hex::AddressLimitMessage(settings.kind, line);
+}
+
 std::string WriteImage(ImageFormat format, std::span<const uint8_t> data) {
     switch (format) {
         case ImageFormat::IntelHex:

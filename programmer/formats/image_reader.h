@@ -42,6 +42,11 @@ std::unique_ptr<ImageReader> MakeImageReader(ImageFormat format, const ReadSetti
 hex::LoadResult ParseImage(ImageFormat format, std::string_view content,
                            const ReadSettings& settings, hex::HexRecordSink& sink);
 
+// What the reader of the format says when an announced data record (HexRecordSink::dataRecord)
+// on `line` reaches past the limit in `settings`: the text for reloading a file, read once for
+// a larger memory, into a smaller one.
+std::string AddressLimitMessage(ImageFormat format, const ReadSettings& settings, int64_t line);
+
 // A memory, data[i] being the byte at address i, as a file of the format that loads back
 // into the same bytes: every byte in 16-byte records for the text formats, the bytes
 // themselves for raw binary.

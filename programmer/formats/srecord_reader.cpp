@@ -161,6 +161,7 @@ void SRecordReader::examineLine() {
                 fail(settings_.kind == hex::MemoryKind::Flash ? kFlashLimit : kEepromLimit);
                 return;
             }
+            sink_.dataRecord(result_.line + 1, static_cast<uint32_t>(address + dataBytes));
             const size_t dataPos = kCountPos + 2 + 2 * type.addressBytes;
             for (size_t i = 0; i < dataBytes; ++i) {
                 sink_.store(static_cast<uint32_t>(address + i),

@@ -23,6 +23,9 @@
 //   6. data: address + count <= limit     "Překročení povolené FLASH adresy na řádku N!"
 //                                         (EEPROM: "... EEPROM adresy ...")
 //   7. S5/S6: the count of data records   "Nesouhlasí počet datových záznamů na řádku N!"
+// A data record within the limit is announced to the sink (dataRecord) before its bytes are
+// stored. Since the checksum is tested before the limit, a record announced is one that a smaller
+// limit would refuse with the address-limit text on its line, whatever else it holds.
 
 #include <array>
 #include <cstddef>

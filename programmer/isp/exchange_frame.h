@@ -51,20 +51,22 @@ inline void ShowError(IspLink& link, const char* text) {
     link.host().dialogs().message(common::DialogKind::Error, text);
 }
 
-// One write of the queue and one read of the same length, timed when a rate is given.
+// One write of the queue and one read of the same length. With a rate given the write is
+// timed: it ends once the chip has clocked all but what its FIFOs hold, before the read waits
+// for the last, short packet, so it shows the rate the samples really go at (a little above).
 inline bool Exchange(IspLink& link, LinkRate* rate) {
     const auto length = static_cast<uint32_t>(link.TxLength);
+    usb::UsbDevice& usb = link.usb();
     if (rate != nullptr) {
         rate->begin();
     }
-    usb::UsbDevice& usb = link.usb();
-    if (usb.WriteUsbDevice(length) != length || usb.ReadUsbDevice(length) != length) {
+    if (usb.WriteUsbDevice(length) != length) {
         return false;
     }
     if (rate != nullptr) {
         rate->end(length);
     }
-    return true;
+    return usb.ReadUsbDevice(length) == length;
 }
 
 // After a flush. Results not examined: what a failed purge leaves shows up in the next exchange.

@@ -18,7 +18,8 @@ void LinkRate::end(uint32_t samples) {
     if (seconds <= 0) {
         return;
     }
-    rate_ = std::min(kNominalSampleRate, samples / seconds);
+    const double rate = std::min(kNominalSampleRate, samples / seconds);
+    rate_ = measured_ ? std::max(rate_, rate) : rate;
     measured_ = true;
 }
 

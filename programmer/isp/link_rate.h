@@ -28,7 +28,8 @@ class LinkRate {
     void begin();
     void end(uint32_t samples);
 
-    // The rate of the last long exchange, the nominal rate before there was one.
+    // The fastest long exchange's rate (an exchange's latency only makes it look slower), the
+    // nominal rate before there was one.
     double samplesPerSecond() const { return rate_; }
     bool measured() const { return measured_; }
 

@@ -33,7 +33,7 @@ class PollPlan {
             return std::min(most, fixed_ + extra_);
         }
         const double samples =
-            Seconds() * std::min(kNominalSampleRate, 1.25 * rate_->samplesPerSecond());
+            Seconds() * std::min(kNominalSampleRate, 1.1 * rate_->samplesPerSecond());
         return std::min(most, PollsFor(samples) + extra_);
     }
     // A write took `exchanges` re-poll exchanges of `perExchange` polls: the chip is slower than

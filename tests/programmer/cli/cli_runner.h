@@ -16,6 +16,15 @@
 
 namespace cli_test {
 
+// vornik-cli's exit statuses, as a user sees them.
+inline constexpr int kUsage = 2;
+inline constexpr int kFile = 3;
+inline constexpr int kDevice = 4;
+inline constexpr int kVerification = 5;
+inline constexpr int kLinkNotReleased = 6;
+inline constexpr int kInterrupted = 130;
+inline constexpr int kOutputLost = 141;
+
 struct CliResult {
     int status = -1;  // -1: ended by a signal
     std::string out;

@@ -15,12 +15,6 @@ namespace {
 using ::testing::HasSubstr;
 using ::testing::Not;
 
-constexpr int kUsage = 2;
-constexpr int kFile = 3;
-constexpr int kDevice = 4;
-constexpr int kVerification = 5;
-constexpr int kInterrupted = 130;
-
 struct UsageCase {
     std::string name;
     std::vector<std::string> args;

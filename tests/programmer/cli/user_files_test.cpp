@@ -21,12 +21,6 @@ namespace {
 using ::testing::HasSubstr;
 using ::testing::Not;
 
-constexpr int kUsage = 2;
-constexpr int kFile = 3;
-constexpr int kLinkNotReleased = 6;
-constexpr int kInterrupted = 130;
-constexpr int kOutputLost = 141;
-
 constexpr uint32_t kS8253Flash = 12288;
 const std::string kOld = "the user's own file, kept\n";
 

@@ -149,6 +149,9 @@ TEST(ImageFormat, ByExtensionAndByName) {
           Case{"fw.mot", ImageFormat::SRecord}, Case{"/dev/stdin", ImageFormat::IntelHex}}) {
         EXPECT_EQ(FormatFromPath(c.path), c.format) << c.path;
     }
+    EXPECT_EQ(FormatOfExtension("image"), std::nullopt);
+    EXPECT_EQ(FormatOfExtension("x.IHX"), ImageFormat::IntelHex);
+    EXPECT_EQ(FormatOfExtension("x.s"), ImageFormat::SRecord);
     EXPECT_EQ(FormatFromName("SREC"), ImageFormat::SRecord);
     EXPECT_EQ(FormatFromName("bin"), ImageFormat::Binary);
     EXPECT_EQ(FormatFromName("hex"), ImageFormat::IntelHex);

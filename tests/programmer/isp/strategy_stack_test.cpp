@@ -15,6 +15,7 @@
 #include "common/hex_to_int.h"
 #include "programmer/isp/execute_sequence.h"
 #include "sim/at89/chip_factory.h"
+#include "sim/at89/chip_timing.h"
 #include "sim/sim_environment.h"
 #include "tests/programmer/isp/fake_execute_host.h"
 #include "tests/support/fake_isp_host.h"
@@ -22,12 +23,7 @@
 namespace isp {
 namespace {
 
-using namespace std::chrono_literals;
 using sim::at89::ChipKind;
-
-// The datasheets' longest writes (AT89S51/52 at the board's 12 MHz: 64 periods + 400 us).
-constexpr auto kS5xLongest = 405333ns;
-constexpr auto kS8253Longest = 4500us;
 
 enum class Image { Full, EveryThirdByte, LastAddressOnly };
 enum class Chip { Longest, HalfAsSlowAgain, NeverFinishing };
@@ -50,11 +46,12 @@ class Strategies : public ::testing::TestWithParam<StrategyCase> {
     void SetUp() override {
         const StrategyCase& c = GetParam();
         auto settings = sim::at89::defaultSettings(c.kind);
-        const auto longest =
-            c.kind == ChipKind::AT89S8253 ? Nanoseconds(kS8253Longest) : Nanoseconds(kS5xLongest);
-        const auto time = c.chip == Chip::HalfAsSlowAgain ? longest * 3 / 2 : longest;
-        settings.byteWriteTime = time;
-        settings.pageWriteTime = time;
+        sim::at89::applyDatasheetTiming(settings, c.kind, sim::at89::TimingCorner::Longest);
+        if (c.chip == Chip::HalfAsSlowAgain) {
+            // The writes only: the erase's fixed 500 ms wait is the AT89S51/52's longest erase.
+            settings.byteWriteTime = settings.byteWriteTime * 3 / 2;
+            settings.pageWriteTime = settings.pageWriteTime * 3 / 2;
+        }
         settings.faults.neverFinishWrites = c.chip == Chip::NeverFinishing;
         env.board.setTarget(sim::at89::makeChip(c.kind, settings));
         ispHost.s8253 = c.kind == ChipKind::AT89S8253;

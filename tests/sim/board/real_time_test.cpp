@@ -78,7 +78,8 @@ TEST_F(RealTime, AReadOfBytesThatDoNotComeWaitsItsTimeOut) {
     write(Bytes(4, 0x37));
     const Duration start = clock.now();
     EXPECT_EQ(read(10), 4u);
-    EXPECT_GE(clock.now() - start, 30ms);
+    // The board's time may trail the clock by its slack when the read starts.
+    EXPECT_GE(clock.now() - start, 30ms - clock.slack());
     EXPECT_GE(board.counters().readWaitTime, 30ms);
 }
 

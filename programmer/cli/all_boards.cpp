@@ -1,0 +1,129 @@
+#include "programmer/cli/all_boards.h"
+
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+#include <cstdio>
+#include <exception>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "programmer/cli/board_list.h"
+
+namespace cli {
+
+namespace {
+
+// The step a result line names, without its details: "write FLASH (page mode)" and
+// "read FLASH (byte mode) -> f.hex" give "write FLASH" and "read FLASH".
+std::string StepName(const std::string& operation) {
+    return operation.substr(0, std::min(operation.find(" ("), operation.find(" ->")));
+}
+
+// An outcome as short as a table cell can hold it: "ok (serial-prog)" is "ok".
+std::string Cell(const std::string& outcome) {
+    return outcome.starts_with("ok") ? "ok" : outcome;
+}
+
+std::string Seconds(common::Clock::Duration time) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f s", std::chrono::duration<double>(time).count());
+    return text;
+}
+
+}  // namespace
+
+std::vector<BoardOutcome> RunBoardsSideBySide(const Options& options, usb::FtDriver& driver,
+                                              const std::vector<BoardPlace>& places,
+                                              const programmer::TargetInfo& assumed,
+                                              const BoardSupport& support, Console& console) {
+    std::vector<BoardOutcome> outcomes(places.size());
+    // Looked up before the threads start: finding a board's clock may look at every board.
+    std::vector<common::Clock*> clocks;
+    for (const BoardPlace& place : places) {
+        clocks.push_back(&support.clock(place));
+    }
+    {
+        std::vector<std::jthread> threads;
+        for (std::size_t n = 0; n < places.size(); ++n) {
+            outcomes[n].place = places[n];
+            threads.emplace_back([&, n] {
+                BoardOutcome& outcome = outcomes[n];
+                Console boardConsole(console, "[" + outcome.place.fileTag + "] ");
+                common::Clock& clock = *clocks[n];
+                const common::Clock::Duration start = clock.now();
+                try {
+                    Images images;
+                    if (!support.loadImages(assumed, images, boardConsole,
+                                            options.target.has_value())) {
+                        outcome.status = ExitStatus::File;
+                    } else {
+                        BoardSession session(
+                            options, driver, clock, boardConsole, images,
+                            [&](const programmer::TargetInfo& target) {
+                                return support.loadImages(target, images, boardConsole, true);
+                            },
+                            outcome.place);
+                        // No terminal with several boards: nothing reads the input.
+                        outcome.status = session.Run(-1);
+                    }
+                } catch (const std::exception& e) {
+                    boardConsole.error(std::string("internal error: ") + e.what());
+                    outcome.status = ExitStatus::Internal;
+                }
+                outcome.time = clock.now() - start;
+                outcome.results = boardConsole.results();
+            });
+        }
+    }
+    return outcomes;
+}
+
+std::string SummaryTable(const std::vector<BoardOutcome>& outcomes) {
+    // The steps in the order the boards reached them.
+    std::vector<std::string> steps;
+    for (const BoardOutcome& outcome : outcomes) {
+        for (const Console::Result& result : outcome.results) {
+            const std::string step = StepName(result.operation);
+            if (step != "target" && std::find(steps.begin(), steps.end(), step) == steps.end()) {
+                steps.push_back(step);
+            }
+        }
+    }
+    std::vector<std::vector<std::string>> rows;
+    std::vector<std::string> header{"BOARD", "TARGET"};
+    for (std::string step : steps) {
+        std::transform(step.begin(), step.end(), step.begin(),
+                       [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+        header.push_back(step);
+    }
+    header.push_back("TIME");
+    rows.push_back(header);
+    for (const BoardOutcome& outcome : outcomes) {
+        std::vector<std::string> row{outcome.place.fileTag, "-"};
+        row.resize(2 + steps.size(), "-");
+        for (const Console::Result& result : outcome.results) {
+            const std::string step = StepName(result.operation);
+            if (step == "target") {
+                row[1] = StepName(result.outcome);  // without " (detected)"
+                continue;
+            }
+            const auto at = std::find(steps.begin(), steps.end(), step) - steps.begin();
+            row[2 + static_cast<std::size_t>(at)] = Cell(result.outcome);
+        }
+        row.push_back(Seconds(outcome.time));
+        rows.push_back(row);
+    }
+    return AlignedColumns(rows);
+}
+
+ExitStatus WorstStatus(const std::vector<BoardOutcome>& outcomes) {
+    ExitStatus worst = ExitStatus::Success;
+    for (const BoardOutcome& outcome : outcomes) {
+        worst = Worst(worst, outcome.status);
+    }
+    return worst;
+}
+
+}  // namespace cli

@@ -1,0 +1,50 @@
+#pragma once
+// --all-boards: the same job on every attached board at once, each board on a thread of its
+// own with its own console (its lines marked with its tag), images, USB device, link and
+// engine, over one driver that is safe with one device per thread. One board's failure, or its
+// unplugging, ends only its own session. At the end a summary table: each board, its target,
+// each step's outcome and the time the board took on its clock.
+
+#include <functional>
+#include <vector>
+
+#include "common/clock.h"
+#include "programmer/cli/board_session.h"
+#include "programmer/cli/cli_host.h"
+#include "programmer/cli/cli_options.h"
+#include "programmer/cli/console.h"
+#include "programmer/cli/exit_status.h"
+#include "usb/ft_driver.h"
+
+namespace cli {
+
+struct BoardOutcome {
+    BoardPlace place{};
+    ExitStatus status = ExitStatus::Success;
+    std::vector<Console::Result> results{};
+    common::Clock::Duration time{};
+};
+
+// What a board's session needs beyond the options: the clock it keeps time on (asked on the
+// calling thread, before any session starts), and its images
+// loaded for a target (false after printing why a file was refused into that console; the
+// loader's information printed when asked).
+struct BoardSupport {
+    std::function<common::Clock&(const BoardPlace&)> clock;
+    std::function<bool(const programmer::TargetInfo&, Images&, Console&, bool report)> loadImages;
+};
+
+// Runs the sessions side by side and waits for all of them; the images are loaded for
+// `assumed` first, as the single board's are.
+std::vector<BoardOutcome> RunBoardsSideBySide(const Options& options, usb::FtDriver& driver,
+                                              const std::vector<BoardPlace>& places,
+                                              const programmer::TargetInfo& assumed,
+                                              const BoardSupport& support, Console& console);
+
+// The summary table: a header and a row per board, columns aligned.
+std::string SummaryTable(const std::vector<BoardOutcome>& outcomes);
+
+// The worst of the boards' statuses (Success for none).
+ExitStatus WorstStatus(const std::vector<BoardOutcome>& outcomes);
+
+}  // namespace cli
