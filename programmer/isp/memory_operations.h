@@ -11,7 +11,7 @@
 // Two strategies. The window's: 22 polls per byte and 27 per page, whatever the chip needs,
 // and reads in the mode asked for. The fast one: as many polls as the chip's longest write
 // cycle takes at the link's learnt sample rate, and every read in pages, the instruction that
-// takes the fewest samples per byte (a page read sends 1 to 1.05 instruction bytes per byte
+// takes the fewest samples per byte (a page read sends 1.01 to 1.1 instruction bytes per byte
 // read, a byte read 4).
 //
 // The images are read in place, cell by cell through HexToInt; the data path allocates nothing.
