@@ -51,6 +51,7 @@ bench: build
 	$(BUILD)/bench/engine_bench
 	$(BUILD)/bench/libftdi_bench
 	$(BUILD)/bench/strategy_bench
+	$(BUILD)/bench/realtime_bench
 	$(BUILD)/bench/mcs51/mcs51_bench
 	$(BUILD)/bench/firmware/firmware_bench
 

@@ -1,7 +1,7 @@
 #pragma once
-// The front end of the benchmark: full images of one target, every action chosen, waits on a
-// manual clock, and as little work per call as a front end can do, so that what is measured is
-// the engine.
+// The front end of the benchmark: full images of one target, every action chosen, waits on the
+// board's clock (a manual one, or the steady one to take real time), and as little work per
+// call as a front end can do, so that what is measured is the engine.
 
 #include <cstdint>
 
@@ -15,7 +15,7 @@ namespace bench {
 
 class BenchHost final : public isp::IspHost, public isp::ExecuteHost {
   public:
-    BenchHost(common::ManualClock& clock, bool s8253, bool s52, int flashRows, bool pageMode)
+    BenchHost(common::Clock& clock, bool s8253, bool s52, int flashRows, bool pageMode)
         : clock_(clock), s8253_(s8253), s52_(s52), flash_(flashRows) {
         selection_ = {.erase = true,
                       .program = true,
@@ -29,7 +29,7 @@ class BenchHost final : public isp::IspHost, public isp::ExecuteHost {
 
     // isp::IspHost
     void Wait(uint32_t milliseconds) override {
-        clock_.advance(std::chrono::milliseconds(milliseconds));
+        clock_.elapseTo(clock_.now() + std::chrono::milliseconds(milliseconds));
     }
     void ProcessEvents() override {}
     void SetStatus(int, uint32_t) override {}
@@ -68,7 +68,7 @@ class BenchHost final : public isp::IspHost, public isp::ExecuteHost {
     bool read = false;
 
   private:
-    common::ManualClock& clock_;
+    common::Clock& clock_;
     bool s8253_;
     bool s52_;
     isp::ExecuteSelection selection_;

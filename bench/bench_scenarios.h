@@ -2,6 +2,7 @@
 // What the benchmarks run: one "Provést" for each target and mode, with full random FLASH and
 // EEPROM images, and what tells that the chip ended up holding them.
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <random>
@@ -35,10 +36,12 @@ inline bool HasEeprom(const Scenario& s) {
     return s.kind == sim::at89::ChipKind::AT89S8253;
 }
 
-inline void FillRandomly(programmer::MemoryImage& image, uint32_t seed) {
+// The first `bytes` cells (all by default) get random values, the rest stay unloaded.
+inline void FillRandomly(programmer::MemoryImage& image, uint32_t seed,
+                         uint32_t bytes = UINT32_MAX) {
     static constexpr char kDigits[] = "0123456789ABCDEF";
     std::mt19937 random(seed);
-    for (uint32_t a = 0; a < image.sizeBytes(); ++a) {
+    for (uint32_t a = 0; a < std::min(bytes, image.sizeBytes()); ++a) {
         const auto v = static_cast<uint8_t>(random());
         const char text[2] = {kDigits[v >> 4], kDigits[v & 0x0F]};
         image.store(a, std::string_view(text, 2));
@@ -55,14 +58,15 @@ inline bool Holds(std::span<const uint8_t> memory, const programmer::MemoryImage
 }
 
 // The front end of one scenario: the target's whole FLASH (4, 8 or 12 KiB in rows of 16
-// bytes) and the EEPROM filled at random, the same on every call.
-inline std::unique_ptr<BenchHost> MakeHost(common::ManualClock& clock, const Scenario& s) {
+// bytes) and the EEPROM filled at random (their first `loaded` bytes), the same on every call.
+inline std::unique_ptr<BenchHost> MakeHost(common::Clock& clock, const Scenario& s,
+                                           uint32_t loaded = UINT32_MAX) {
     using sim::at89::ChipKind;
     const int rows = s.kind == ChipKind::AT89S51 ? 256 : s.kind == ChipKind::AT89S52 ? 512 : 768;
     auto host = std::make_unique<BenchHost>(clock, HasEeprom(s), s.kind == ChipKind::AT89S52, rows,
                                             s.pageMode);
-    FillRandomly(host->flash(), 1);
-    FillRandomly(host->eeprom(), 2);
+    FillRandomly(host->flash(), 1, loaded);
+    FillRandomly(host->eeprom(), 2, loaded);
     return host;
 }
 

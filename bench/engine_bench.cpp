@@ -16,9 +16,11 @@
 #include "bench/answer_recorder.h"
 #include "bench/answer_replay.h"
 #include "bench/bench_host.h"
+#include "bench/bench_limits.h"
 #include "bench/bench_scenarios.h"
 #include "programmer/isp/execute_sequence.h"
 #include "sim/at89/chip_factory.h"
+#include "sim/at89/chip_settings.h"
 #include "sim/sim_board.h"
 #include "sim/sim_driver.h"
 
@@ -51,12 +53,32 @@ struct Figures {
     uint64_t exchanges = 0;
     uint64_t minimum = 0;
     uint64_t bytesWritten = 0;
-    uint64_t bytesRead = 0;
-    double wireSeconds = 0;
+    double modelledSeconds = 0;  // on the full-speed USB model
+    double idealSeconds = 0;     // the same run on the old ideal wire
     double cpuSeconds = 0;
     uint64_t allocations = 0;
     bool correct = false;
 };
+
+using Seconds = std::chrono::duration<double>;
+
+// The modelled time of one run on a board with the old ideal wire (no USB cost).
+double IdealSeconds(const Scenario& s) {
+    common::ManualClock clock;
+    const std::unique_ptr<BenchHost> host = MakeHost(clock, s);
+    sim::BoardSettings settings;
+    settings.usb.ideal = true;
+    sim::SimBoard board(clock, sim::at89::makeChip(s.kind), settings);
+    sim::SimDriver driver(board);
+    auto usb = std::make_unique<usb::UsbDevice>(driver, host->dialogs());
+    usb->UsbErrorReportEnabled = false;
+    usb->OpenUsbDevice();
+    isp::IspLink link(*usb, *host);
+    isp::ExecuteSequence sequence(link, *host);
+    const auto start = clock.now();
+    sequence.Execute_ButtonClick();
+    return Seconds(clock.now() - start).count();
+}
 
 // The fewest exchanges that hold `units` whole units of `unitSize` bytes, 64 KiB at most each.
 uint64_t Exchanges(uint32_t units, int32_t unitSize) {
@@ -105,14 +127,15 @@ Figures Measure(const Scenario& s) {
         isp::IspLink link(*usb, host);
         isp::ExecuteSequence sequence(link, host);
         board.resetCounters();
+        const auto start = clock.now();
         sequence.Execute_ButtonClick();
+        f.modelledSeconds = Seconds(clock.now() - start).count();
     }
     const auto& counters = board.counters();
     f.exchanges = counters.writeTransfers;
     f.bytesWritten = counters.bytesWritten;
-    f.bytesRead = counters.bytesRead;
-    f.wireSeconds = std::chrono::duration<double>(counters.wireTime).count();
     f.correct = ChipHoldsTheImages(host, *target, s);
+    f.idealSeconds = IdealSeconds(s);
 
     // The same run on the recorded answers, timed.
     AnswerReplay replay(recording);
@@ -142,26 +165,40 @@ Figures Measure(const Scenario& s) {
 
 int main() {
     std::printf(
-        "| Target | Mode | USB exchanges (minimum) | Bytes written | Bytes read | Wire time at "
-        "1.5 MHz | Host CPU | Host CPU / wire | Allocations |\n");
-    std::printf("|---|---|---|---|---|---|---|---|---|\n");
+        "| Target | Mode | USB exchanges (minimum) | Samples | Modelled, full-speed USB | Ideal "
+        "wire (old) | Bus bound | Chip-bound limit | Modelled / limit | Host CPU | Host CPU / "
+        "modelled | Allocations |\n");
+    std::printf("|---|---|---|---|---|---|---|---|---|---|---|---|\n");
     bool ok = true;
     for (const auto& s : bench::kScenarios) {
         const bench::Figures f = bench::Measure(s);
+        const double bound = bench::BusBound(f.bytesWritten);
+        const double limit = bench::ChipBoundLimit(s, sim::at89::defaultSettings(s.kind));
         std::printf(
-            "| %s | %s | %llu (%llu) | %llu | %llu | %.3f s | %.1f ms | %.3f %% | %llu |%s\n",
+            "| %s | %s | %llu (%llu) | %llu | %.3f s | %.3f s | %.3f s | %.3f s | %.2f | %.1f ms "
+            "| %.3f %% | %llu |%s%s\n",
             s.target, s.pageMode ? "page" : "byte", static_cast<unsigned long long>(f.exchanges),
             static_cast<unsigned long long>(f.minimum),
-            static_cast<unsigned long long>(f.bytesWritten),
-            static_cast<unsigned long long>(f.bytesRead), f.wireSeconds, f.cpuSeconds * 1e3,
-            100.0 * f.cpuSeconds / f.wireSeconds, static_cast<unsigned long long>(f.allocations),
-            f.correct ? "" : " **chip does not hold the images**");
-        ok = ok && f.correct && f.exchanges == f.minimum && f.allocations == 0;
+            static_cast<unsigned long long>(f.bytesWritten), f.modelledSeconds, f.idealSeconds,
+            bound, limit, f.modelledSeconds / limit, f.cpuSeconds * 1e3,
+            100.0 * f.cpuSeconds / f.modelledSeconds,
+            static_cast<unsigned long long>(f.allocations),
+            f.correct ? "" : " **chip does not hold the images**",
+            f.modelledSeconds >= bound ? "" : " **faster than the bus allows**");
+        ok = ok && f.correct && f.exchanges == f.minimum && f.allocations == 0 &&
+             f.modelledSeconds >= bound;
     }
     std::printf(
         "\nErase, program and verify of a full FLASH image; on the AT89S8253 also of a full "
-        "EEPROM image and its read-back. Host CPU: the best of %d runs on the recorded answers, "
-        "without the simulated board.\n",
-        bench::kTimedRuns);
+        "EEPROM image and its read-back, with the chips' typical datasheet times. Modelled: the "
+        "run on the simulated FT232R on full-speed USB (packets, frames, FIFO stalls, the 16 ms "
+        "latency timer the vendor's driver leaves, 1 ms control requests); ideal: the same run "
+        "with none of that, the samples at 1.5 MHz. Bus bound: the fixed waits (%.2f s) and "
+        "the run's samples at %.0f samples/s (19 packets of 64 bytes a 1 ms frame, both ways, "
+        "2 status bytes an IN packet); no run on the model is faster. Chip-bound limit: the "
+        "fixed waits, the write cycles one after the other and the samples of a write and one "
+        "poll per unit and of page reads at that rate. Host CPU: the best of %d runs on the "
+        "recorded answers, without the simulated board.\n",
+        bench::kFixedWaits, bench::kBusSamplesPerSecond, bench::kTimedRuns);
     return ok ? 0 : 1;
 }

@@ -16,6 +16,7 @@
 #include <memory>
 
 #include "bench/bench_host.h"
+#include "bench/bench_limits.h"
 #include "bench/bench_scenarios.h"
 #include "programmer/isp/execute_sequence.h"
 #include "sim/at89/chip_factory.h"
@@ -30,13 +31,6 @@ namespace bench {
 namespace {
 
 using Seconds = std::chrono::duration<double>;
-
-// Full-speed USB moves at most 19 bulk packets of 64 bytes in a 1 ms frame (USB 2.0, 5.8.4),
-// both directions together. Every sample is one byte out and one back, and every IN packet
-// carries 2 status bytes besides its 62 data bytes (FTDI AN232B-04).
-constexpr double kBusBytesPerSecond = 19 * 64 * 1000.0;
-constexpr double kBusSamplesPerSecond = kBusBytesPerSecond / (1 + 64.0 / 62);
-constexpr double kFixedWaits = 0.5 + 0.51 + 0.5;
 
 // Counts the exchanges the program makes.
 class CountingDriver final : public testing_support::ForwardingDriver {
@@ -115,44 +109,6 @@ Run Measure(const Scenario& s, isp::Strategy strategy, Path path,
     standin::Ft232rUsbDevice device(board);
     usb::LibftdiDriver libftdi(clock, {}, usb::LibftdiDriver::Reader::Off);
     return Execute(libftdi, *host, clock, chip, s, strategy);
-}
-
-// The limit of one scenario on a chip with these settings.
-double ChipBoundLimit(const Scenario& s, const sim::at89::ChipSettings& chip) {
-    const bool s8253 = HasEeprom(s);
-    const uint32_t flash = s.kind == sim::at89::ChipKind::AT89S51   ? 4096
-                           : s.kind == sim::at89::ChipKind::AT89S52 ? 8192
-                                                                    : 12288;
-    const double byteWrite = Seconds(chip.byteWriteTime).count();
-    const double pageWrite = Seconds(chip.pageWriteTime).count();
-    double cycles = 0;
-    double samples = 0;
-    // Write and confirm: a write instruction and one poll per unit.
-    auto writes = [&](uint32_t bytes, uint32_t page) {
-        if (page == 0) {
-            cycles += bytes * byteWrite;
-            samples += bytes * 2.0 * 128;
-        } else {
-            cycles += bytes / page * pageWrite;
-            samples += bytes / page * ((3.0 + page) * 32 + 128);
-        }
-    };
-    // Read in pages: a header of 2 (AT89S51/52) or 3 bytes, then a slot per byte.
-    auto reads = [&](uint32_t bytes, uint32_t page, uint32_t header) {
-        samples += bytes / page * (header + page) * 32.0;
-    };
-    if (!s8253) {
-        writes(flash, 0);
-        reads(flash, 256, 2);
-    } else {
-        writes(flash, s.pageMode ? 64 : 0);
-        writes(2048, s.pageMode ? 32 : 0);
-        reads(flash, 64, 3);
-        reads(2048, 32, 3);
-        reads(2048, 32, 3);  // the EEPROM read-back
-    }
-    const double rate = std::min(isp::kNominalSampleRate, kBusSamplesPerSecond);
-    return kFixedWaits + cycles + samples / rate;
 }
 
 void PrintStrategies() {

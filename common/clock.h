@@ -26,6 +26,11 @@ class Clock {
     // reaches t, so that nothing modelled runs ahead of real time. A t already past costs
     // nothing.
     virtual void elapseTo(Duration t) = 0;
+
+    // How far modelled activity may trail the clock. The host's own work between two transfers
+    // is not modelled; on the steady clock it is absorbed within this slack rather than turned
+    // into idle time on the simulated wire. The manual clock has none.
+    virtual Duration slack() const { return Duration::zero(); }
 };
 
 class SteadyClock final : public Clock {
@@ -34,6 +39,7 @@ class SteadyClock final : public Clock {
     Duration now() const override;
     void sleepUntil(Duration t) override;
     void elapseTo(Duration t) override;
+    Duration slack() const override { return std::chrono::milliseconds(2); }
 
   private:
     std::chrono::steady_clock::time_point epoch_;

@@ -97,8 +97,12 @@ void Ft232rModel::resume(Duration t) {
 }
 
 void Ft232rModel::stall(Stall why, Duration at) {
-    if (stall_ != Stall::None) {
+    if (stall_ == why) {
         return;
+    }
+    if (stall_ != Stall::None) {
+        counters_.stallTime +=
+            std::max(Duration{}, at - stallSince_);  // it goes on, for another reason
     }
     stall_ = why;
     stallSince_ = at;
@@ -232,6 +236,8 @@ void Ft232rModel::acceptFromHost(std::span<const uint8_t> bytes, Duration t) {
     fromHost_.insert(fromHost_.end(), bytes.begin(), bytes.end());
     if (mode_ == ChipMode::Serial || toHost_.size() < toHostCapacity()) {
         resume(t);
+    } else if (stall_ != Stall::None) {
+        stall(Stall::ToHostFull, t);  // the bytes are there, the room for their samples is not
     }
 }
 

@@ -228,7 +228,8 @@ void SimBoard::runFor(Duration d) {
 }
 
 void SimBoard::advance() {
-    runTo(clock_.now());
+    // Within the clock's slack the host's own work between calls costs nothing on the wire.
+    runTo(std::max(time(), clock_.now() - clock_.slack()));
 }
 
 usb::FtStatus SimBoard::write(std::span<const uint8_t> bytes, uint32_t* written) {

@@ -77,11 +77,12 @@ class SimBoard final : private UartToHost {
     void setHost(Host host) { host_ = host; }
     Host host() const { return host_; }
 
-    // Brings the board up to the clock's time; the driver calls it first in every call.
-    // Nothing happens on the wire while the board is off the bus.
+    // Brings the board up to the clock's time, less the clock's slack (Clock::slack: on the
+    // steady clock the host's own work between calls does not idle the wire); the driver calls
+    // it first in every call. Nothing happens on the wire while the board is off the bus.
     void advance();
-    // How far modelled time has got on the board: the clock's time, or a little later while the
-    // packet of a transfer that has just ended is still on the bus.
+    // How far modelled time has got on the board: about the clock's time (within its slack),
+    // or a little later while the packet of a transfer that has just ended is on the bus.
     Duration time() const { return bus_.time(); }
 
     // The vendor driver's data path on the open device, with the fault switches and counters

@@ -14,8 +14,6 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QValidator>
-#include <array>
-#include <utility>
 
 #include "common/qt/status_panels.h"
 #include "configurator/window/field_table_model.h"
@@ -284,23 +282,10 @@ void MainForm::SetDeviceState(bool connected) {
 
 void MainForm::SetButtonsEnabled(bool zadat, bool boardButtons) {
     // A focused button that is disabled would hand the focus round the tab chain to "Popis",
-    // which selects its whole text for the next keystroke. The focus waits instead and comes
-    // back to the button once it is enabled again, unless the user has put it elsewhere.
-    QWidget* focus = focusWidget();
-    const std::array<std::pair<QPushButton*, bool>, 3> buttons{{{LoadVariables_Button_, zadat},
-                                                                {Read_Button_, boardButtons},
-                                                                {Program_Button_, boardButtons}}};
-    for (const auto& [button, enabled] : buttons) {
-        if (!enabled && button == focus) {
-            parkedFocus_ = button;
-            button->clearFocus();
-        }
-        button->setEnabled(enabled);
-    }
-    if (parkedFocus_ && parkedFocus_->isEnabled() && focusWidget() == nullptr) {
-        parkedFocus_->setFocus(Qt::OtherFocusReason);
-        parkedFocus_ = nullptr;
-    }
+    // which selects its whole text for the next keystroke.
+    focus_.setEnabled(*LoadVariables_Button_, zadat);
+    focus_.setEnabled(*Read_Button_, boardButtons);
+    focus_.setEnabled(*Program_Button_, boardButtons);
 }
 
 void MainForm::SetBoardControlsEnabled(bool enabled) {

@@ -10,11 +10,11 @@
 
 #include <QColor>
 #include <QMainWindow>
-#include <QPointer>
 #include <memory>
 
 #include "common/clock.h"
 #include "common/dialogs.h"
+#include "common/qt/parked_focus.h"
 #include "configurator/record/field_table.h"
 #include "configurator/record/key_filters.h"
 #include "configurator/record/transfers.h"
@@ -109,8 +109,7 @@ class MainForm final : public QMainWindow {
     common::StatusPanels* statusBar_ = nullptr;
     QAction* About_MenuItem_ = nullptr;
     QTimer* DeviceScan_Timer_ = nullptr;
-    // A button that had the focus when it was disabled; it takes the focus back when enabled.
-    QPointer<QWidget> parkedFocus_;
+    common::ParkedFocus focus_;  // of the three buttons
 };
 
 }  // namespace configurator

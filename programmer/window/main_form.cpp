@@ -450,22 +450,27 @@ void MainForm::ResetProgram() {
 
 // ---- Interface states
 
+// The controls switched here go through focus_: the focus of a control that an operation
+// disables would otherwise run round the tab chain into the go-to-row edit, its text selected
+// for the next keystroke.
+
 void MainForm::IndependentInterfaceControl(bool enabled) {
     // With the menu goes its whole submenu: the targets and "Vypnout ověření".
     Device_MenuItem_->menuAction()->setEnabled(enabled);
     Signs_MenuItem_->setEnabled(enabled);
-    LoadFLASH_Button_->setEnabled(enabled);
-    LoadEEPROM_Button_->setEnabled(enabled);
-    isFLASH_CheckBox_->setEnabled(enabled);
-    isEEPROM_CheckBox_->setEnabled(enabled);
+    for (QWidget* control :
+         {static_cast<QWidget*>(LoadFLASH_Button_), static_cast<QWidget*>(LoadEEPROM_Button_),
+          static_cast<QWidget*>(isFLASH_CheckBox_), static_cast<QWidget*>(isEEPROM_CheckBox_)}) {
+        focus_.setEnabled(*control, enabled);
+    }
 }
 
 void MainForm::DependentInterfaceControl(bool enabled) {
     const bool v = enabled && deviceConnected_;
     Fuses_MenuItem_->setEnabled(v);
     Terminal_MenuItem_->setEnabled(v);
-    Execute_Button_->setEnabled(v);
-    Reset_Button_->setEnabled(v);
+    focus_.setEnabled(*Execute_Button_, v);
+    focus_.setEnabled(*Reset_Button_, v);
     ProgramStatus_Label_->setEnabled(v);
     VerifyStatus_Label_->setEnabled(v);
     if (toolWindows_ != nullptr) {
@@ -479,7 +484,7 @@ void MainForm::ProgSettingsControl(bool enabled) {
           static_cast<QWidget*>(PageMode_RadioButton_), static_cast<QWidget*>(Erase_CheckBox_),
           static_cast<QWidget*>(Program_CheckBox_), static_cast<QWidget*>(Verify_CheckBox_),
           static_cast<QWidget*>(ReadEEPROM_CheckBox_)}) {
-        control->setEnabled(enabled);
+        focus_.setEnabled(*control, enabled);
     }
 }
 

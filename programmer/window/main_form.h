@@ -16,6 +16,7 @@
 
 #include "common/clock.h"
 #include "common/dialogs.h"
+#include "common/qt/parked_focus.h"
 #include "programmer/core/target_catalogue.h"
 #include "programmer/core/target_detection.h"
 #include "programmer/core/target_marks.h"
@@ -200,6 +201,7 @@ class MainForm final : public QMainWindow, public isp::IspHost {
     std::function<void()> resetHandler_;
 
     bool deviceConnected_ = false;
+    common::ParkedFocus focus_;  // of the controls the interface states switch
     uint16_t flashLastRow_ = 0;
     uint16_t flashPageSize_ = 0;
     uint16_t eepromLastRow_ = 0;

@@ -161,8 +161,15 @@ class AllBoards : public CliTest {
         return args;
     }
 
+    // The image goes into the test's own folder, which exists only once SetUp has run (a
+    // member initialiser would write it into the working folder, shared by parallel tests).
+    void SetUp() override {
+        CliTest::SetUp();
+        firmware = HexFile("f.hex", bytes);
+    }
+
     const std::vector<uint8_t> bytes = Pattern(12288, 5000, 18);
-    const std::string firmware = HexFile("f.hex", bytes);
+    std::string firmware;
 };
 
 TEST_F(AllBoards, ProgramsEveryBoardAndSumsUp) {

@@ -65,11 +65,12 @@ TEST_F(RealTime, AnExchangeEndsNoEarlierThanItsWireTimeAndTheHostsWaitReachesThe
     EXPECT_GT(board.counters().wireTime, 40ms);
 
     // The host waits 20 ms (the programmer's waits before programming enable are such waits):
-    // the next sample reaches the target at least that long after the last one.
+    // the next sample reaches the target that long after the last one at least, less the
+    // clock's slack for the host's own work.
     const Duration lastSample = target->events.back().time;
     waitFor(20ms);
     write(Bytes(1, 0x77));
-    EXPECT_GE(target->events.back().time - lastSample, 20ms);
+    EXPECT_GE(target->events.back().time - lastSample, 20ms - clock.slack());
 }
 
 TEST_F(RealTime, AReadOfBytesThatDoNotComeWaitsItsTimeOut) {
@@ -77,7 +78,8 @@ TEST_F(RealTime, AReadOfBytesThatDoNotComeWaitsItsTimeOut) {
     write(Bytes(4, 0x37));
     const Duration start = clock.now();
     EXPECT_EQ(read(10), 4u);
-    EXPECT_GE(clock.now() - start, 30ms);
+    // The board's time may trail the clock by its slack when the read starts.
+    EXPECT_GE(clock.now() - start, 30ms - clock.slack());
     EXPECT_GE(board.counters().readWaitTime, 30ms);
 }
 

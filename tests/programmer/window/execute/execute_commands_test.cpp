@@ -3,7 +3,9 @@
 
 #include "programmer/window/execute_commands.h"
 
+#include <QLineEdit>
 #include <QMainWindow>
+#include <QTest>
 
 #include "tests/programmer/window/main_form_fixture.h"
 
@@ -140,6 +142,63 @@ TEST_F(ExecuteCommandsTest, DialogsAfterTheRunFindTheControlsBack) {
         EXPECT_EQ(dialogs.texts(), std::vector<std::string>{c.text});
         EXPECT_TRUE(idle);
     }
+}
+
+TEST_F(ExecuteCommandsTest, TheFocusStaysOnTheControlThatStartedAnOperation) {
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    // The go-to-row edit opens the tab chain: a focus handed round the chain lands there with
+    // its text selected, and the next digit typed replaces the row.
+    QLineEdit* goRow = find<QLineEdit>("GoAddr_Edit");
+    form.flashImage().store(0x10, "3C");
+    form.isFlashCheckBox()->setChecked(true);
+    struct Case {
+        const char* control;               // has the focus when the operation starts
+        std::function<void()> start = {};  // none: the control is pressed with the space bar
+    };
+    const Case cases[] = {
+        {.control = "Execute_Button"},
+        {.control = "Reset_Button"},
+        {.control = "LoadFLASH_Button"},  // the file dialog is cancelled
+        {.control = "LoadEEPROM_Button"},
+        {.control = "Erase_CheckBox", .start = [this] { button("Execute_Button")->click(); }},
+        {.control = "isFLASH_CheckBox", .start = [this] { form.TestProg_Load(); }},
+        {.control = "LoadFLASH_Button",  // a board plugged in is detected
+         .start =
+             [this] {
+                 Detach();
+                 Attach(ChipKind::AT89S52);
+             }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.control);
+        goRow->setText(QStringLiteral("1A"));
+        dialogs.clear();
+        QWidget* control = find<QWidget>(c.control);
+        control->setFocus(Qt::TabFocusReason);
+        if (c.start) {
+            c.start();
+        } else {
+            QTest::keyClick(control, Qt::Key_Space);
+        }
+        EXPECT_EQ(QApplication::focusWidget(), control);
+        EXPECT_FALSE(goRow->hasSelectedText());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_5);
+        EXPECT_EQ(goRow->text(), QStringLiteral("1A"));
+        EXPECT_TRUE(Idle());
+    }
+
+    // Where the user puts the focus while a dialog holds the run, it stays.
+    // The table's last case put another chip in the socket.
+    board.targetAs<sim::at89::At89Chip>()->settings().faults.wrongCells.push_back(
+        {sim::at89::Memory::Code, 0x10, 0x80});
+    form.flashImage().store(0x10, "3C");
+    form.isFlashCheckBox()->setChecked(true);
+    button("Execute_Button")->setFocus(Qt::TabFocusReason);
+    dialogs.clear();
+    dialogs.onMessage = [&](const common::RecordedDialog&) { goRow->setFocus(); };
+    QTest::keyClick(button("Execute_Button"), Qt::Key_Space);
+    EXPECT_EQ(dialogs.texts(), std::vector<std::string>{"Chyba ověření!"});
+    EXPECT_EQ(QApplication::focusWidget(), goRow);
 }
 
 TEST_F(ExecuteCommandsTest, ABoardPulledDuringARunIsNoticedByTheNextScanTick) {

@@ -1,0 +1,70 @@
+#pragma once
+// What no run can beat on the simulated board, for the benchmarks' ratios: the full-speed bus's
+// rate for the samples, the run's fixed waits, and the chip-bound limit of a scenario.
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+
+#include "bench/bench_scenarios.h"
+#include "programmer/isp/link_rate.h"
+#include "sim/at89/chip_settings.h"
+
+namespace bench {
+
+// Full-speed USB moves at most 19 bulk packets of 64 bytes in a 1 ms frame (USB 2.0, 5.8.4),
+// both directions together. Every sample is one byte out and one back, and every IN packet
+// carries 2 status bytes besides its 62 data bytes (FTDI AN232B-04).
+inline constexpr double kBusBytesPerSecond = 19 * 64 * 1000.0;
+inline constexpr double kBusSamplesPerSecond = kBusBytesPerSecond / (1 + 64.0 / 62);
+// The link's set-up (500 + 510 ms) and the wait after the chip erase (500 ms).
+inline constexpr double kFixedWaits = 0.5 + 0.51 + 0.5;
+
+// The bus bound of a run that moved `samples` samples: its fixed waits and the samples at the
+// bus's rate. A run on the full-speed model takes at least this long.
+inline double BusBound(uint64_t samples) {
+    return kFixedWaits + static_cast<double>(samples) / kBusSamplesPerSecond;
+}
+
+// The chip-bound limit of one scenario on a chip with these settings: the fixed waits, the
+// chip's write cycles one after the other, and the samples of the fewest instructions that
+// write, confirm and read every unit (a write, one poll, page reads) at the bus's rate.
+inline double ChipBoundLimit(const Scenario& s, const sim::at89::ChipSettings& chip) {
+    using Seconds = std::chrono::duration<double>;
+    const bool s8253 = HasEeprom(s);
+    const uint32_t flash = s.kind == sim::at89::ChipKind::AT89S51   ? 4096
+                           : s.kind == sim::at89::ChipKind::AT89S52 ? 8192
+                                                                    : 12288;
+    const double byteWrite = Seconds(chip.byteWriteTime).count();
+    const double pageWrite = Seconds(chip.pageWriteTime).count();
+    double cycles = 0;
+    double samples = 0;
+    // Write and confirm: a write instruction and one poll per unit.
+    auto writes = [&](uint32_t bytes, uint32_t page) {
+        if (page == 0) {
+            cycles += bytes * byteWrite;
+            samples += bytes * 2.0 * 128;
+        } else {
+            cycles += bytes / page * pageWrite;
+            samples += bytes / page * ((3.0 + page) * 32 + 128);
+        }
+    };
+    // Read in pages: a header of 2 (AT89S51/52) or 3 bytes, then a slot per byte.
+    auto reads = [&](uint32_t bytes, uint32_t page, uint32_t header) {
+        samples += bytes / page * (header + page) * 32.0;
+    };
+    if (!s8253) {
+        writes(flash, 0);
+        reads(flash, 256, 2);
+    } else {
+        writes(flash, s.pageMode ? 64 : 0);
+        writes(2048, s.pageMode ? 32 : 0);
+        reads(flash, 64, 3);
+        reads(2048, 32, 3);
+        reads(2048, 32, 3);  // the EEPROM read-back
+    }
+    const double rate = std::min(isp::kNominalSampleRate, kBusSamplesPerSecond);
+    return kFixedWaits + cycles + samples / rate;
+}
+
+}  // namespace bench
