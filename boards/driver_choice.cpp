@@ -7,7 +7,7 @@
 #include "sim/at89/chip_factory.h"
 #include "sim/at89/chip_kind.h"
 #include "sim/board_set.h"
-#include "sim/fault_spec.h"
+#include "sim/fault_list.h"
 #include "sim/sim_board.h"
 #include "sim/sim_driver.h"
 #include "usb/d2xx/d2xx_driver.h"
@@ -73,7 +73,7 @@ DriverChoice ChooseDriver(common::Clock& clock) {
     if (auto* simulatedDriver = dynamic_cast<sim::SimDriver*>(choice.driver.get())) {
         try {
             sim::applyFaults(Environment("VORNIK_SIM_FAULT"), *simulatedDriver);
-        } catch (const sim::FaultSpecError& e) {
+        } catch (const sim::FaultListError& e) {
             choice.driver.reset();
             choice.error = std::string("VORNIK_SIM_FAULT: ") + e.what();
         }

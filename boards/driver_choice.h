@@ -2,7 +2,7 @@
 // Which FtDriver backend a program talks to: VORNIK_DRIVER=sim|ftdi|d2xx, default the libftdi
 // backend where it was built, else the vendor's library. With the simulated board,
 // VORNIK_SIM_TARGET=AT89S51|AT89S52|AT89S8253|none picks the simulated chip (AT89S8253 default)
-// and VORNIK_SIM_FAULT=SPEC arms its fault switches (sim/fault_spec.h); VORNIK_SIM_BOARDS=N puts
+// and VORNIK_SIM_FAULT=FAULTS arms its fault switches (sim/fault_list.h); VORNIK_SIM_BOARDS=N puts
 // N simulated boards on the bus (1 to 16, a set as sim/board_set.h makes it), of which the
 // programs still open the first. VORNIK_LIBFTDI_DEBUG=1 lets the libftdi backend write
 // libftdi's words for each failure to standard error.

@@ -13,7 +13,7 @@
 #include "programmer/core/terminal_line.h"
 #include "sim/at89/chip_kind.h"
 #include "sim/board_set.h"
-#include "sim/fault_spec.h"
+#include "sim/fault_list.h"
 
 namespace cli {
 
@@ -195,15 +195,15 @@ constexpr std::array kBoardOptions{
                "at the end of the run, whatever its outcome, print how long the run took on "
                "the simulated board: modelled time, or real time with --sim-real-time",
                [](Options& o, std::string_view) { o.simReportTime = true; }},
-    OptionInfo{"sim-fault", "SPEC",
+    OptionInfo{"sim-fault", "FAULTS",
                "arm the simulated board's fault switches, e.g. unplug-at-byte=5000, "
                "short-write=N[:BYTES], short-read=N[:BYTES], fail-call=CALL[:STATUS[:N]][:sticky], "
                "never-finish-write, bad-cell=MEMORY:ADDRESS[:MASK], joined by commas; N:FAULT "
                "for board N only (default: $VORNIK_SIM_FAULT)",
                [](Options& o, std::string_view v) {
                    try {
-                       sim::parseBoardFaultSpecs(v, sim::kMaxBoards);
-                   } catch (const sim::FaultSpecError& e) {
+                       sim::parseBoardFaultLists(v, sim::kMaxBoards);
+                   } catch (const sim::FaultListError& e) {
                        throw UsageError(e.what());
                    }
                    o.simFault = v;

@@ -34,7 +34,7 @@ struct Options {
     std::string simReportFile;  // empty: the report goes to stdout
     bool simReportTime = false;
     std::string simFlashIn, simEepromIn, simFlashOut, simEepromOut;
-    std::string simFault;                  // empty: $VORNIK_SIM_FAULT, else none (sim/fault_spec.h)
+    std::string simFault;                  // empty: $VORNIK_SIM_FAULT, else none (sim/fault_list.h)
     std::optional<std::size_t> simBoards;  // nothing: $VORNIK_SIM_BOARDS, else the one board
 
     // Which boards.

@@ -18,7 +18,7 @@
 #include "programmer/cli/interrupt_signals.h"
 #include "programmer/cli/output_files.h"
 #include "programmer/cli/sim_memories.h"
-#include "sim/fault_spec.h"
+#include "sim/fault_list.h"
 #include "sim/sim_driver.h"
 #include "usb/device_list.h"
 #include "usb/status_text.h"
@@ -208,7 +208,7 @@ ExitStatus RunJob(const Options& options, const Environment& environment, Consol
         try {
             sim::applyFaults(options.simFault.empty() ? environment.simFault : options.simFault,
                              *simDriver);
-        } catch (const sim::FaultSpecError& e) {
+        } catch (const sim::FaultListError& e) {
             throw UsageError(e.what());
         }
     }

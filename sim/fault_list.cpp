@@ -1,4 +1,4 @@
-#include "sim/fault_spec.h"
+#include "sim/fault_list.h"
 
 #include <algorithm>
 #include <array>
@@ -26,7 +26,7 @@ std::vector<std::string_view> Split(std::string_view text, char separator) {
 }
 
 [[noreturn]] void Refuse(std::string_view fault, std::string_view why) {
-    throw FaultSpecError("bad simulated fault '" + std::string(fault) + "': " + std::string(why));
+    throw FaultListError("bad simulated fault '" + std::string(fault) + "': " + std::string(why));
 }
 
 template <class T>
@@ -61,19 +61,19 @@ constexpr std::array kMemories{
     MemoryName{"user-signature", at89::Memory::UserSignature},
 };
 
-FaultSpec::Short ShortTransfer(std::string_view fault, const std::vector<std::string_view>& args) {
+FaultList::Short ShortTransfer(std::string_view fault, const std::vector<std::string_view>& args) {
     if (args.size() > 2) {
         Refuse(fault, "give N[:BYTES]");
     }
-    FaultSpec::Short s{.nth = Count(fault, args[0])};
+    FaultList::Short s{.nth = Count(fault, args[0])};
     if (args.size() == 2) {
         s.bytes = Number<uint32_t>(fault, args[1], 10, 0, UINT32_MAX, "not a byte count");
     }
     return s;
 }
 
-FaultSpec::CallFailure CallFailure(std::string_view fault, std::vector<std::string_view> args) {
-    FaultSpec::CallFailure f;
+FaultList::CallFailure CallFailure(std::string_view fault, std::vector<std::string_view> args) {
+    FaultList::CallFailure f;
     if (args.size() > 1 && args.back() == "sticky") {
         f.sticky = true;
         args.pop_back();
@@ -96,11 +96,11 @@ FaultSpec::CallFailure CallFailure(std::string_view fault, std::vector<std::stri
     return f;
 }
 
-FaultSpec::BadCell BadCell(std::string_view fault, const std::vector<std::string_view>& args) {
+FaultList::BadCell BadCell(std::string_view fault, const std::vector<std::string_view>& args) {
     if (args.size() < 2 || args.size() > 3) {
         Refuse(fault, "give MEMORY:ADDRESS[:MASK]");
     }
-    FaultSpec::BadCell cell;
+    FaultList::BadCell cell;
     bool known = false;
     for (const MemoryName& m : kMemories) {
         if (args[0] == m.name) {
@@ -128,14 +128,14 @@ void SetOnce(std::optional<T>& slot, T value, std::string_view fault) {
 
 }  // namespace
 
-bool FaultSpec::empty() const {
-    return *this == FaultSpec{};
+bool FaultList::empty() const {
+    return *this == FaultList{};
 }
 
-FaultSpec parseFaultSpec(std::string_view text) {
-    FaultSpec spec;
+FaultList parseFaultList(std::string_view text) {
+    FaultList list;
     if (text.empty()) {
-        return spec;
+        return list;
     }
     for (std::string_view fault : Split(text, ',')) {
         const size_t eq = fault.find('=');
@@ -158,60 +158,60 @@ FaultSpec parseFaultSpec(std::string_view text) {
             if (args.size() != 1) {
                 Refuse(fault, "give N");
             }
-            SetOnce(spec.unplugAtByte, Count(fault, args[0]), fault);
+            SetOnce(list.unplugAtByte, Count(fault, args[0]), fault);
         } else if (name == "short-write") {
-            SetOnce(spec.shortWrite, ShortTransfer(fault, args), fault);
+            SetOnce(list.shortWrite, ShortTransfer(fault, args), fault);
         } else if (name == "short-read") {
-            SetOnce(spec.shortRead, ShortTransfer(fault, args), fault);
+            SetOnce(list.shortRead, ShortTransfer(fault, args), fault);
         } else if (name == "fail-call") {
-            spec.failCalls.push_back(CallFailure(fault, args));
+            list.failCalls.push_back(CallFailure(fault, args));
         } else if (name == "never-finish-write") {
-            spec.neverFinishWrites = true;
+            list.neverFinishWrites = true;
         } else {
-            spec.badCells.push_back(BadCell(fault, args));
+            list.badCells.push_back(BadCell(fault, args));
         }
     }
-    return spec;
+    return list;
 }
 
-void applyFaults(const FaultSpec& spec, SimBoard& board) {
+void applyFaults(const FaultList& list, SimBoard& board) {
     at89::At89Chip* chip = board.at89Chip();
-    if ((spec.neverFinishWrites || !spec.badCells.empty()) && chip == nullptr) {
-        throw FaultSpecError("bad simulated fault: the socket holds no AT89 for a chip fault");
+    if ((list.neverFinishWrites || !list.badCells.empty()) && chip == nullptr) {
+        throw FaultListError("bad simulated fault: the socket holds no AT89 for a chip fault");
     }
-    for (const FaultSpec::BadCell& cell : spec.badCells) {
+    for (const FaultList::BadCell& cell : list.badCells) {
         const size_t size = chip->memory(cell.memory).size();
         if (cell.address >= size) {
             char address[8];
             std::snprintf(address, sizeof address, "%04Xh", static_cast<unsigned>(cell.address));
-            throw FaultSpecError("bad simulated fault: the chip's memory has no cell " +
+            throw FaultListError("bad simulated fault: the chip's memory has no cell " +
                                  std::string(address) + " (" + std::to_string(size) + " bytes)");
         }
     }
     BoardFaults& faults = board.faults();
-    if (spec.unplugAtByte) {
-        faults.unplugAtByte(*spec.unplugAtByte);
+    if (list.unplugAtByte) {
+        faults.unplugAtByte(*list.unplugAtByte);
     }
-    if (spec.shortWrite) {
-        faults.shortWriteAt(spec.shortWrite->nth, spec.shortWrite->bytes);
+    if (list.shortWrite) {
+        faults.shortWriteAt(list.shortWrite->nth, list.shortWrite->bytes);
     }
-    if (spec.shortRead) {
-        faults.shortReadAt(spec.shortRead->nth, spec.shortRead->bytes);
+    if (list.shortRead) {
+        faults.shortReadAt(list.shortRead->nth, list.shortRead->bytes);
     }
-    for (const FaultSpec::CallFailure& f : spec.failCalls) {
+    for (const FaultList::CallFailure& f : list.failCalls) {
         faults.failCall(f.call, f.status, f.nth, f.sticky);
     }
     if (chip != nullptr) {
         at89::ChipFaults& chipFaults = chip->settings().faults;
-        chipFaults.neverFinishWrites = chipFaults.neverFinishWrites || spec.neverFinishWrites;
-        for (const FaultSpec::BadCell& cell : spec.badCells) {
+        chipFaults.neverFinishWrites = chipFaults.neverFinishWrites || list.neverFinishWrites;
+        for (const FaultList::BadCell& cell : list.badCells) {
             chipFaults.wrongCells.push_back({cell.memory, cell.address, cell.xorMask});
         }
     }
 }
 
-std::vector<FaultSpec> parseBoardFaultSpecs(std::string_view text, std::size_t boards) {
-    // Each board's faults as a SPEC of its own, so that each is checked as a single board's.
+std::vector<FaultList> parseBoardFaultLists(std::string_view text, std::size_t boards) {
+    // Each board's faults as a fault list of its own, so that each is checked as a single board's.
     std::vector<std::string> texts(boards);
     if (!text.empty()) {
         for (std::string_view fault : Split(text, ',')) {
@@ -236,17 +236,17 @@ std::vector<FaultSpec> parseBoardFaultSpecs(std::string_view text, std::size_t b
             }
         }
     }
-    std::vector<FaultSpec> specs;
+    std::vector<FaultList> lists;
     for (const std::string& boardText : texts) {
-        specs.push_back(parseFaultSpec(boardText));
+        lists.push_back(parseFaultList(boardText));
     }
-    return specs;
+    return lists;
 }
 
 void applyFaults(std::string_view text, SimDriver& driver) {
-    const std::vector<FaultSpec> specs = parseBoardFaultSpecs(text, driver.boardCount());
-    for (std::size_t n = 0; n < specs.size(); ++n) {
-        applyFaults(specs[n], driver.board(n));
+    const std::vector<FaultList> lists = parseBoardFaultLists(text, driver.boardCount());
+    for (std::size_t n = 0; n < lists.size(); ++n) {
+        applyFaults(lists[n], driver.board(n));
     }
 }
 

@@ -1,4 +1,4 @@
-// The fault switches as text: what each SPEC arms, what is refused and why.
+// The fault switches as text: what each FAULTS arms, what is refused and why.
 
 #include <gmock/gmock.h>
 
@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "sim/board_set.h"
-#include "sim/fault_spec.h"
+#include "sim/fault_list.h"
 #include "sim/sim_environment.h"
 
 namespace sim::testing {
@@ -19,7 +19,7 @@ using Memory = at89::Memory;
 
 struct ParseCase {
     std::string text;
-    FaultSpec expected;
+    FaultList expected;
 };
 void PrintTo(const ParseCase& c, std::ostream* os) {
     *os << "'" << c.text << "'";
@@ -28,15 +28,15 @@ void PrintTo(const ParseCase& c, std::ostream* os) {
 class Parse : public ::testing::TestWithParam<ParseCase> {};
 
 TEST_P(Parse, ArmsWhatTheTextSays) {
-    EXPECT_EQ(parseFaultSpec(GetParam().text), GetParam().expected);
+    EXPECT_EQ(parseFaultList(GetParam().text), GetParam().expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, Parse,
     ::testing::Values(
         ParseCase{"", {}}, ParseCase{"unplug-at-byte=5000", {.unplugAtByte = 5000}},
-        ParseCase{"short-write=3", {.shortWrite = FaultSpec::Short{.nth = 3, .bytes = 0}}},
-        ParseCase{"short-read=2:64", {.shortRead = FaultSpec::Short{.nth = 2, .bytes = 64}}},
+        ParseCase{"short-write=3", {.shortWrite = FaultList::Short{.nth = 3, .bytes = 0}}},
+        ParseCase{"short-read=2:64", {.shortRead = FaultList::Short{.nth = 2, .bytes = 64}}},
         ParseCase{"fail-call=FT_SetBitMode", {.failCalls = {{.call = FtCall::SetBitMode}}}},
         ParseCase{"fail-call=Write:10:3:sticky",
                   {.failCalls = {{.call = FtCall::Write,
@@ -70,9 +70,9 @@ class Refusal : public ::testing::TestWithParam<RefusalCase> {};
 
 TEST_P(Refusal, NamesTheFaultAndWhatIsWrong) {
     try {
-        parseFaultSpec(GetParam().text);
+        parseFaultList(GetParam().text);
         ADD_FAILURE() << "accepted";
-    } catch (const FaultSpecError& e) {
+    } catch (const FaultListError& e) {
         EXPECT_THAT(e.what(), HasSubstr(GetParam().message));
     }
 }
@@ -103,7 +103,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(ApplyFaults, ArmsTheBoardAndTheChipInItsSocket) {
     SimEnvironment env(at89::ChipKind::AT89S52);
-    applyFaults(parseFaultSpec("short-read=1:5,never-finish-write,bad-cell=flash:1234:80"),
+    applyFaults(parseFaultList("short-read=1:5,never-finish-write,bad-cell=flash:1234:80"),
                 env.board);
     EXPECT_TRUE(env.board.faults().armed());
     const at89::ChipFaults& faults = env.board.at89Chip()->settings().faults;
@@ -128,9 +128,9 @@ class ApplyRefusal : public ::testing::TestWithParam<ApplyRefusalCase> {};
 TEST_P(ApplyRefusal, ArmsNothing) {
     SimEnvironment env(GetParam().chip);
     try {
-        applyFaults(parseFaultSpec(GetParam().text), env.board);
+        applyFaults(parseFaultList(GetParam().text), env.board);
         ADD_FAILURE() << "applied";
-    } catch (const FaultSpecError& e) {
+    } catch (const FaultListError& e) {
         EXPECT_THAT(e.what(), HasSubstr(GetParam().message));
     }
     EXPECT_FALSE(env.board.faults().armed());
@@ -146,15 +146,15 @@ INSTANTIATE_TEST_SUITE_P(
                                        "no cell 0000h (0 bytes)"}));
 
 TEST(BoardFaults, AFaultNamesItsBoardOrArmsEveryBoard) {
-    const std::vector<FaultSpec> specs =
-        parseBoardFaultSpecs("2:unplug-at-byte=300,never-finish-write,3:short-read=1", 3);
-    EXPECT_EQ(specs, (std::vector<FaultSpec>{
+    const std::vector<FaultList> lists =
+        parseBoardFaultLists("2:unplug-at-byte=300,never-finish-write,3:short-read=1", 3);
+    EXPECT_EQ(lists, (std::vector<FaultList>{
                          {.neverFinishWrites = true},
                          {.unplugAtByte = 300, .neverFinishWrites = true},
-                         {.shortRead = FaultSpec::Short{.nth = 1}, .neverFinishWrites = true}}));
-    EXPECT_EQ(parseBoardFaultSpecs("", 2), std::vector<FaultSpec>(2));
-    EXPECT_EQ(parseBoardFaultSpecs("unplug-at-byte=4", 1),
-              std::vector<FaultSpec>{{.unplugAtByte = 4}});
+                         {.shortRead = FaultList::Short{.nth = 1}, .neverFinishWrites = true}}));
+    EXPECT_EQ(parseBoardFaultLists("", 2), std::vector<FaultList>(2));
+    EXPECT_EQ(parseBoardFaultLists("unplug-at-byte=4", 1),
+              std::vector<FaultList>{{.unplugAtByte = 4}});
 
     for (const auto& [text, message] :
          {std::pair{"4:short-read=1", "'4:short-read=1': no such board (1 to 3) '4'"},
@@ -162,9 +162,9 @@ TEST(BoardFaults, AFaultNamesItsBoardOrArmsEveryBoard) {
           std::pair{"2:", "'2:': no fault after the board's number"},
           std::pair{"1:short-write=1,1:short-write=2", "'short-write=2': given twice"}}) {
         try {
-            parseBoardFaultSpecs(text, 3);
+            parseBoardFaultLists(text, 3);
             ADD_FAILURE() << text << " accepted";
-        } catch (const FaultSpecError& e) {
+        } catch (const FaultListError& e) {
             EXPECT_THAT(e.what(), HasSubstr(message)) << text;
         }
     }

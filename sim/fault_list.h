@@ -1,7 +1,7 @@
 #pragma once
 // The simulated board's fault switches written as text, so that a script or a teacher can
-// rehearse a failure without C++ (vornik-cli --sim-fault SPEC, VORNIK_SIM_FAULT=SPEC for the
-// windows). A SPEC is one or more faults joined by commas:
+// rehearse a failure without C++ (vornik-cli --sim-fault FAULTS, VORNIK_SIM_FAULT=FAULTS for the
+// windows). A fault list is one or more faults joined by commas:
 //
 //   unplug-at-byte=N              the board leaves the bus just before the Nth byte written
 //   short-write=N[:BYTES]         the Nth write transfer moves only BYTES bytes (default 0)
@@ -37,7 +37,7 @@ namespace sim {
 class SimBoard;
 class SimDriver;
 
-struct FaultSpec {
+struct FaultList {
     struct Short {
         uint64_t nth = 1;
         uint32_t bytes = 0;
@@ -65,25 +65,25 @@ struct FaultSpec {
     std::vector<BadCell> badCells{};
 
     bool empty() const;
-    bool operator==(const FaultSpec&) const = default;
+    bool operator==(const FaultList&) const = default;
 };
 
-// A SPEC that cannot be read or applied; the text says why, in English.
-class FaultSpecError : public std::invalid_argument {
+// A fault list that cannot be read or applied; the text says why, in English.
+class FaultListError : public std::invalid_argument {
   public:
     using std::invalid_argument::invalid_argument;
 };
 
-// Throws FaultSpecError. An empty text is no fault.
-FaultSpec parseFaultSpec(std::string_view text);
-// Arms the faults on the board and on the AT89 in its socket. Throws FaultSpecError for a
+// Throws FaultListError. An empty text is no fault.
+FaultList parseFaultList(std::string_view text);
+// Arms the faults on the board and on the AT89 in its socket. Throws FaultListError for a
 // chip fault with no AT89 in the socket or a cell outside its memory.
-void applyFaults(const FaultSpec& spec, SimBoard& board);
+void applyFaults(const FaultList& list, SimBoard& board);
 
-// One spec for each of `boards` boards, in board order. Throws FaultSpecError, also for a board
+// One list for each of `boards` boards, in board order. Throws FaultListError, also for a board
 // number outside 1 to `boards`.
-std::vector<FaultSpec> parseBoardFaultSpecs(std::string_view text, std::size_t boards);
-// Parses the text and arms each of the driver's boards with its spec.
+std::vector<FaultList> parseBoardFaultLists(std::string_view text, std::size_t boards);
+// Parses the text and arms each of the driver's boards with its list.
 void applyFaults(std::string_view text, SimDriver& driver);
 
 }  // namespace sim
